@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <QTableWidget>
+
+class DezeVazavuze;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Delay value of an account whose delay is still to be measured with F9 at its first login.
+inline const QString F9_DELAY_MARKER = QStringLiteral("Press F9 on dialog login");
+
+// The main window's account table: row i always shows record i of the account list.
+class AccountTable : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit AccountTable(DezeVazavuze* parent);
+
+    DezeVazavuze* parent_widget;
+
+protected:
+    void dropEvent(QDropEvent* event) override;
+};
+
+class AddAccountDialog : public QDialog {
+    Q_OBJECT
+public:
+    AddAccountDialog(QWidget* parent, const QString& default_folder, const QString& theme_color);
+
+    void toggle_password(bool checked);
+    void select_folder();
+    void accept() override;
+
+    QString theme_color;
+    QLineEdit* nickname_input = nullptr;
+    QLineEdit* password_input = nullptr;
+    QIcon icon_show;
+    QIcon icon_hide;
+    QPushButton* toggle_btn = nullptr;
+    QPushButton* folder_btn = nullptr;
+    QLabel* folder_label = nullptr;
+    QString selected_folder;
+};
+
+class PasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PasswordDialog(const QString& nickname, QWidget* parent = nullptr);
+
+    void toggle_password(bool checked);
+    QString get_password() const;
+
+    QLineEdit* line_edit = nullptr;
+    QIcon icon_show;
+    QIcon icon_hide;
+    QPushButton* toggle_btn = nullptr;
+};

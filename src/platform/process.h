@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts a program from an argument vector (argv[0] is the program path), without a shell, without
+// a console window, detached, in the launcher's current directory, and returns at once. Throws
+// PlatformError with the system's reason when the process cannot be created.
+void start_detached(const std::vector<std::string>& argv);
+
+struct CapturedRun {
+    int exit_code = -1;
+    std::string standard_output;
+};
+
+// Runs a program found on the search path (argv[0] is its name) with both outputs captured, reads
+// standard output whole and waits for it to end. Throws PlatformError when it cannot be started.
+CapturedRun run_captured(const std::vector<std::string>& argv);
+
+} // namespace platform

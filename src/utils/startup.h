@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Application-wide values fixed once by init_core_services(), before the QApplication exists.
+extern QString APP_NAME;
+extern QString CONFIG_DIR;
+extern QString FERNET_KEY_FILE;
+extern QString KEYRING_SERVICE;
+extern bool WIN32_AVAILABLE;
+extern bool REGISTRY_AVAILABLE;
+
+// Joins a base folder and a name the way the target system does: a backslash on Windows unless
+// the base already ends in a separator; on other systems a slash (a backslash is no separator
+// there). An empty base gives the bare name.
+QString join_native_path(const QString& base, const QString& name);
+
+// Fixes the values above from APPDATA, creates the configuration folder with its parents, prints
+// the " Config dir:" line, asks for system DPI awareness and probes the platform interfaces.
+// Throws StartupError when APPDATA is unset or the folder cannot be created.
+void init_core_services();

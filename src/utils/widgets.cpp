@@ -1,0 +1,45 @@
+#include "utils/widgets.h"
+
+#include "ui_main.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QString resource_path(const QString& rel) {
+    return QDir::toNativeSeparators(QDir(QDir::currentPath()).absoluteFilePath(rel));
+}
+
+QIcon load_icon(const QString& name, QStyle::StandardPixmap fallback) {
+    const QString path = resource_path(QStringLiteral("icons/") + name);
+    if (QFileInfo::exists(path))
+        return QIcon(path);
+    return QApplication::style()->standardIcon(fallback);
+}
+
+void show_temp_message(QWidget* parent, const QString& title, const QString& text, int timeout) {
+    if (auto* window = qobject_cast<DezeVazavuze*>(parent); window != nullptr && window->_shutting_down)
+        return;
+    auto* message = new QDialog(parent);
+    message->setWindowTitle(title);
+    message->setModal(false);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(message);
+    layout->addWidget(new QLabel(text, message));
+    QTimer::singleShot(timeout, message, &QDialog::close);
+    message->show();
+}
+
+void FullTextEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                  const QModelIndex& index) const {
+    const QFontMetrics metrics = editor->fontMetrics();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int required_width = metrics.horizontalAdvance(text) + 20;
+    QRect rect = option.rect;
+    rect.setWidth(std::max(rect.width(), required_width));
+    editor->setGeometry(rect);
+}

@@ -1,0 +1,127 @@
+#include "test_support.h"
+
+#include "utils/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+TestEnvironment::TestEnvironment() {
+    Q_ASSERT(dir_.isValid());
+    QDir(dir_.path()).mkpath(QStringLiteral("config"));
+    QDir(dir_.path()).mkpath(QStringLiteral("home"));
+    QDir(dir_.path()).mkpath(QStringLiteral("appdata"));
+    qputenv("XDG_CONFIG_HOME", config_home().toUtf8());
+    qputenv("HOME", (dir_.path() + "/home").toUtf8());
+    qputenv("APPDATA", (dir_.path() + "/appdata").toUtf8());
+    // QSettings computes its default folders once per process: point them at this test's folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_home());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_home());
+    init_core_services();
+}
+
+TestEnvironment::~TestEnvironment() = default;
+
+QString TestEnvironment::config_home() const { return dir_.path() + QStringLiteral("/config"); }
+
+QString TestEnvironment::settings_file() const {
+    return config_home() + QStringLiteral("/SampVantorel/UserData.conf");
+}
+
+QString TestEnvironment::key_file() const { return FERNET_KEY_FILE; }
+
+QString TestEnvironment::make_folder(const QString& name, const QStringList& files) const {
+    const QString path = dir_.path() + '/' + name;
+    QDir().mkpath(path);
+    for (const QString& file : files) {
+        QFile f(path + '/' + file);
+        f.open(QIODevice::WriteOnly);
+    }
+    return path;
+}
+
+ModalWatcher::ModalWatcher(Handler handler) : handler_(std::move(handler)), timer_(std::make_unique<QTimer>()) {
+    timer_->setInterval(20);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { poll(); });
+    timer_->start();
+}
+
+ModalWatcher::~ModalWatcher() = default;
+
+void ModalWatcher::close_modal(QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        box->accept();
+        return;
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+        return;
+    }
+    modal->close();
+}
+
+void ModalWatcher::poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) {
+        last_ = nullptr;
+        return;
+    }
+    if (modal == last_)
+        return;
+    last_ = modal;
+    SeenModal seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), QString()};
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        seen.text = box->text();
+    seen_.append(seen);
+    // Act outside the poll so the handler may open further modal loops.
+    QWidget* target = modal;
+    Handler handler = handler_ ? handler_ : Handler(&ModalWatcher::close_modal);
+    QTimer::singleShot(0, target, [target, handler] { handler(target); });
+}
+
+QList<TempMessage> open_temp_messages(QWidget* parent) {
+    QList<TempMessage> messages;
+    for (QDialog* dialog : parent->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (!dialog->testAttribute(Qt::WA_DeleteOnClose) || !dialog->isVisible())
+            continue;
+        const auto labels = dialog->findChildren<QLabel*>();
+        if (labels.size() != 1)
+            continue;
+        messages.append({dialog, dialog->windowTitle(), labels.first()->text()});
+    }
+    return messages;
+}
+
+StdoutCapture::StdoutCapture() {
+    std::fflush(stdout);
+    path_ = dir_.path() + QStringLiteral("/stdout.txt");
+    saved_fd_ = dup(STDOUT_FILENO);
+    const int fd = open(path_.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+StdoutCapture::~StdoutCapture() {
+    std::fflush(stdout);
+    dup2(saved_fd_, STDOUT_FILENO);
+    close(saved_fd_);
+    // Show what was captured in the test log, so failures stay readable.
+    const QString captured = text();
+    std::fwrite(captured.toUtf8().constData(), 1, std::size_t(captured.toUtf8().size()), stdout);
+}
+
+QString StdoutCapture::text() {
+    std::fflush(stdout);
+    QFile file(path_);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// A private world for one test: XDG_CONFIG_HOME, HOME and APPDATA point into a fresh temporary
+// folder, the settings store is redirected there, and the core services are initialised, so no
+// test reads or writes a real user's store or key.
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    QString root() const { return dir_.path(); }
+    QString config_home() const;             // XDG_CONFIG_HOME
+    QString settings_file() const;           // the store's file on disk
+    QString key_file() const;                // fernet.key
+    // Makes a folder under root() holding the named (empty) files; returns its path.
+    QString make_folder(const QString& name, const QStringList& files = {}) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// What a modal window showed when the watcher saw it.
+struct SeenModal {
+    QString class_name;
+    QString title;
+    QString text;
+};
+
+// Watches for application-modal windows (message boxes, dialogs run with exec()) from a timer,
+// records their title and text, and hands each to a handler; the default handler closes it.
+class ModalWatcher {
+public:
+    using Handler = std::function<void(QWidget*)>;
+    explicit ModalWatcher(Handler handler = {});
+    ~ModalWatcher();
+
+    void set_handler(Handler handler) { handler_ = std::move(handler); }
+    const QList<SeenModal>& seen() const { return seen_; }
+    void clear() { seen_.clear(); }
+
+    // Default handling: a message box is accepted with its default button, any dialog rejected.
+    static void close_modal(QWidget* modal);
+
+private:
+    void poll();
+    Handler handler_;
+    QList<SeenModal> seen_;
+    QWidget* last_ = nullptr;
+    std::unique_ptr<QTimer> timer_;
+};
+
+// The self-closing message windows that are children of parent and still open.
+struct TempMessage {
+    QDialog* dialog;
+    QString title;
+    QString text;
+};
+QList<TempMessage> open_temp_messages(QWidget* parent);
+
+// Captures what the program writes to standard output (console lines) while alive.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    QString text();  // everything captured so far
+
+private:
+    int saved_fd_ = -1;
+    QString path_;
+    QTemporaryDir dir_;
+};

@@ -1,0 +1,103 @@
+// The widget helpers: resource paths, icons with fallbacks, self-closing messages, and the
+// account table's editor delegate.
+#include "test_support.h"
+
+#include "ui_main.h"
+#include "utils/widgets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QStyleOptionViewItem>
+#include <QStandardItemModel>
+#include <QTest>
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resource_path_follows_the_working_directory() {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        QCOMPARE(resource_path("icons/icon.ico"), QDir(dir.path()).absoluteFilePath("icons/icon.ico"));
+        QDir::setCurrent(previous);
+        QCOMPARE(resource_path("icons/icon.ico"), QDir(previous).absoluteFilePath("icons/icon.ico"));
+    }
+
+    void icons_fall_back_to_standard_icons_without_an_icons_folder() {
+        const QString previous = QDir::currentPath();
+        // With the project's own icons the files are used...
+        QVERIFY(QFileInfo::exists(resource_path("icons/info.svg")));
+        const QIcon own = load_icon("info.svg", QStyle::SP_MessageBoxInformation);
+        QVERIFY(!own.isNull());
+        QVERIFY(own.cacheKey() != QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).cacheKey());
+        // ...and from a folder without icons/ each user gets its standard icon.
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        const std::pair<const char*, QStyle::StandardPixmap> users[] = {
+            {"info.svg", QStyle::SP_MessageBoxInformation}, {"settings.svg", QStyle::SP_FileDialogDetailedView},
+            {"eye.svg", QStyle::SP_ArrowRight}, {"eye-off.svg", QStyle::SP_DialogCancelButton}};
+        for (const auto& [name, fallback] : users) {
+            const QImage got = load_icon(name, fallback).pixmap(16, 16).toImage();
+            const QImage expected = QApplication::style()->standardIcon(fallback).pixmap(16, 16).toImage();
+            QCOMPARE(got, expected);
+        }
+        QDir::setCurrent(previous);
+    }
+
+    void message_closes_itself_after_its_timeout() {
+        QWidget parent;
+        show_temp_message(&parent, "Titlu", "Text ă", 150);
+        show_temp_message(&parent, "Second", "Other", 150);
+        auto messages = open_temp_messages(&parent);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0].title, QStringLiteral("Titlu"));
+        QCOMPARE(messages[0].text, QStringLiteral("Text ă"));
+        QVERIFY(!messages[0].dialog->isModal());
+        QTRY_COMPARE_WITH_TIMEOUT(parent.findChildren<QDialog*>().size(), 0, 2000);
+    }
+
+    void message_closed_early_causes_nothing_later() {
+        QWidget parent;
+        show_temp_message(&parent, "T", "X", 100);
+        QPointer<QDialog> message = open_temp_messages(&parent).first().dialog;
+        message->close();
+        QTRY_VERIFY(message.isNull());
+        QTest::qWait(200);   // the timer fires into nothing
+        QCOMPARE(parent.findChildren<QDialog*>().size(), 0);
+    }
+
+    void no_message_while_the_main_window_shuts_down() {
+        TestEnvironment env;
+        DezeVazavuze window;
+        window._shutting_down = true;
+        show_temp_message(&window, "T", "X");
+        QCOMPARE(window.findChildren<QDialog*>().size(), 0);
+    }
+
+    void editor_covers_the_cell_and_widens_to_the_text_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wider");
+        QTest::newRow("short text keeps the cell") << "ab" << false;
+        QTest::newRow("long text widens") << QString(80, 'W') << true;
+    }
+    void editor_covers_the_cell_and_widens_to_the_text() {
+        QFETCH(QString, text);
+        QFETCH(bool, wider);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), text);
+        QLineEdit editor;
+        editor.setText("typed text does not count here");
+        QStyleOptionViewItem option;
+        option.rect = QRect(10, 20, 120, 30);
+        FullTextEditorDelegate delegate;
+        delegate.updateEditorGeometry(&editor, option, model.index(0, 0));
+        const int required = editor.fontMetrics().horizontalAdvance(text) + 20;
+        QCOMPARE(editor.geometry(), QRect(10, 20, wider ? required : 120, 30));
+        QCOMPARE(required > 120, wider);
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "test_widgets.moc"
