@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------------
 // Configuration store
@@ -88,11 +90,124 @@ AccountTable::AccountTable(DezeVazavuze* parent) : QTableWidget(parent), parent_
 
 void AccountTable::dropEvent(QDropEvent*) {}
 
-void DezeVazavuze::refresh_account_list() {}
-void DezeVazavuze::_init_resize_modes() {}
-void DezeVazavuze::auto_resize_table() {}
-void DezeVazavuze::_defer_auto_resize() {}
-void DezeVazavuze::_on_deferred_resize() {}
+namespace {
+
+// Delay as the table shows it: whole numbers (and decimal whole-number text) limited to 5..50,
+// fractions cut toward zero; any other value as its own text; no delay at all as "-".
+QString delay_display_text(const Json& record) {
+    if (!has_field(record, "delay"))
+        return QStringLiteral("-");
+    const Json& delay = record.at("delay");
+    std::optional<long long> number;
+    if (delay.is_number_integer()) {
+        number = delay.get<long long>();
+    } else if (delay.is_number_float()) {
+        const double value = delay.get<double>();
+        if (std::isfinite(value))
+            number = static_cast<long long>(std::clamp(std::trunc(value), -1e15, 1e15));
+    } else if (delay.is_string()) {
+        bool ok = false;
+        const long long parsed = QString::fromStdString(delay.get<std::string>()).trimmed().toLongLong(&ok, 10);
+        if (ok)
+            number = parsed;
+    }
+    if (number)
+        return QString::number(std::clamp<long long>(*number, 5, 50));
+    if (delay.is_null())
+        return QStringLiteral("-");
+    return value_text(delay);
+}
+
+QString column_text(const Json& record, int row, int column, const Json& config) {
+    switch (column) {
+    case 0:
+        return QString::number(row + 1);
+    case 1:
+        return field_text(record, "nickname");
+    case 2:
+        return has_field(record, "folder") ? field_text(record, "folder") : field_text(config, "samp_path");
+    case 3:
+        return delay_display_text(record);
+    default:
+        return field_text(record, "last_connected", QStringLiteral("-"));
+    }
+}
+
+Qt::Alignment column_alignment(int column) {
+    return column == 1 || column == 2 ? Qt::AlignVCenter | Qt::AlignLeft : Qt::AlignCenter;
+}
+
+} // namespace
+
+void DezeVazavuze::refresh_account_list() {
+    updating_table = true;
+    account_table->blockSignals(true);
+    const auto closing_steps = [this] {
+        account_table->blockSignals(false);
+        updating_table = false;
+        auto_resize_table();
+    };
+    try {
+        static const Json no_accounts = Json::array();
+        const Json& accounts = config.contains("accounts") && config["accounts"].is_array() ? config["accounts"]
+                                                                                             : no_accounts;
+        const int count = static_cast<int>(accounts.size());
+        account_table->setRowCount(count);
+        for (int row = 0; row < count; ++row) {
+            const Json& record = accounts[std::size_t(row)];
+            for (int column = 0; column < 5; ++column) {
+                QTableWidgetItem* item = account_table->item(row, column);
+                if (item == nullptr) {
+                    item = new QTableWidgetItem;
+                    item->setTextAlignment(column_alignment(column));
+                    if (column == 0 || column == 4)
+                        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                    account_table->setItem(row, column, item);
+                }
+                const QString text = column_text(record, row, column, config);
+                if (item->text() != text)
+                    item->setText(text);
+            }
+        }
+    } catch (...) {
+        closing_steps();
+        throw;
+    }
+    closing_steps();
+}
+
+void DezeVazavuze::_init_resize_modes() {
+    QHeaderView* header = account_table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    header->setStretchLastSection(false);
+}
+
+void DezeVazavuze::auto_resize_table() {
+    static const std::pair<QHeaderView::ResizeMode, int> columns[] = {
+        {QHeaderView::ResizeToContents, 60}, {QHeaderView::Stretch, 160}, {QHeaderView::ResizeToContents, 100},
+        {QHeaderView::ResizeToContents, 80}, {QHeaderView::ResizeToContents, 220}};
+    QHeaderView* header = account_table->horizontalHeader();
+    for (int column = 0; column < 5; ++column) {
+        header->setSectionResizeMode(column, columns[column].first);
+        account_table->setColumnWidth(column, columns[column].second);
+    }
+}
+
+void DezeVazavuze::_defer_auto_resize() {
+    if (_deferred_resize_scheduled)
+        return;
+    _deferred_resize_scheduled = true;
+    QTimer::singleShot(0, this, [this] { _on_deferred_resize(); });
+}
+
+void DezeVazavuze::_on_deferred_resize() {
+    _deferred_resize_scheduled = false;
+    if (!updating_table)
+        auto_resize_table();
+}
 void DezeVazavuze::update_account_from_table(int, int) {}
 
 // ---------------------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ private Q_SLOTS:
         DezeVazavuze window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Vantorel " VANTOREL_SERVER_HOST " - by Kestrafin"));
         QCOMPARE(window.size(), QSize(900, 600));
-        QVERIFY(!window.windowIcon().isNull());
+        QVERIFY(!window.windowIcon().pixmap(16, 16).isNull());
         QVERIFY(window.parentWidget() == nullptr);
         QCOMPARE(window.theme_color, QStringLiteral("#4a90e2"));
         QVERIFY(!window._shutting_down);
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QDir::setCurrent(env.root());
         {
             DezeVazavuze window;
-            QVERIFY(window.windowIcon().isNull());
+            QVERIFY(window.windowIcon().pixmap(16, 16).isNull());
             QVERIFY(!window.fire_movie->isValid());
         }
         QDir::setCurrent(previous);
