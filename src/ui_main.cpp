@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,7 +41,9 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : QStringLiteral("#4a90e2");
     setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) + QStringLiteral(" - by Kestrafin"));
     resize(900, 600);
-    setWindowIcon(QIcon(resource_path(QStringLiteral("icons/icon.ico"))));
+    // No fallback: a missing icon file leaves the window without an icon.
+    if (const QString icon_path = resource_path(QStringLiteral("icons/icon.ico")); QFileInfo::exists(icon_path))
+        setWindowIcon(QIcon(icon_path));
     _shutting_down = false;
     cancel_login_process = false;
     main_layout = new QVBoxLayout(this);

@@ -7,7 +7,9 @@
 #include "ui_main.h"
 #include "utils/widgets.h"
 
+#include <QDir>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMovie>
@@ -43,12 +45,10 @@ private Q_SLOTS:
         TestEnvironment env;
         const QString previous = QDir::currentPath();
         QDir::setCurrent(env.root());
-        {
-            DezeVazavuze window;
-            QVERIFY(window.windowIcon().pixmap(16, 16).isNull());
-            QVERIFY(!window.fire_movie->isValid());
-        }
-        QDir::setCurrent(previous);
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        DezeVazavuze window;
+        QVERIFY(window.windowIcon().isNull());
+        QVERIFY(!window.fire_movie->isValid());
     }
 
     void widget_tree_in_order() {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
 #include <QStandardItemModel>
@@ -35,6 +36,7 @@ private Q_SLOTS:
         // ...and from a folder without icons/ each user gets its standard icon.
         QTemporaryDir dir;
         QDir::setCurrent(dir.path());
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
         const std::pair<const char*, QStyle::StandardPixmap> users[] = {
             {"info.svg", QStyle::SP_MessageBoxInformation}, {"settings.svg", QStyle::SP_FileDialogDetailedView},
             {"eye.svg", QStyle::SP_ArrowRight}, {"eye-off.svg", QStyle::SP_DialogCancelButton}};
