@@ -96,7 +96,7 @@ public:
             return std::nullopt;
         // Paths may be longer than MAX_PATH (the program is long-path aware): grow until it fits.
         std::wstring path;
-        for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        for (const DWORD size : {DWORD(MAX_PATH), DWORD(4096), DWORD(32768)}) {
             path.assign(size, L'\0');
             const DWORD length = api.get_module_file_name_ex(process, nullptr, path.data(), size);
             if (length == 0) {
