@@ -4,10 +4,13 @@
 #include "ui_main.h"
 #include "utils/samp_query_protocol.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QRunnable>
 #include <QString>
 #include <QVariant>
+
+Q_DECLARE_METATYPE(ServerStatus)
 
 // One SA-MP information query over UDP: (players, maxplayers), or nothing on any failure.
 // The port may be a number or the text of one. Blocks for the name look-up and up to `timeout`
