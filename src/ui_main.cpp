@@ -259,8 +259,7 @@ void DezeVazavuze::update_server_status() {
 
     auto* worker = new ServerQueryWorker(server_host, server_port, 1.0);
     // Emitted on a pool thread; handled here on the window thread.
-    connect(worker->signals, &ServerQuerySignals::result, this, &DezeVazavuze::_on_server_status,
-            Qt::QueuedConnection);
+    connect(worker->signals, &ServerQuerySignals::result, this, &DezeVazavuze::_on_server_status, Qt::QueuedConnection);
     threadpool->start(worker);
 }
 
@@ -271,9 +270,9 @@ void DezeVazavuze::_on_server_status(const ServerStatus& res) {
             _failed_attempts = 0;
             if (server_status_label) {
                 server_status_label->setStyleSheet(QStringLiteral("color: lightgreen;"));
-                server_status_label->setText(_base_status_text + QStringLiteral(" – ") +
-                                             QString::number(res->first) + QStringLiteral("/") +
-                                             QString::number(res->second) + QStringLiteral(" jucători activi"));
+                server_status_label->setText(_base_status_text + QStringLiteral(" – ") + QString::number(res->first) +
+                                             QStringLiteral("/") + QString::number(res->second) +
+                                             QStringLiteral(" jucători activi"));
             }
         } else {
             _failed_attempts += 1;

@@ -62,10 +62,11 @@ public:
     // host name, game mode and language, each with a 32-bit little-endian length.
     static QByteArray info_reply(int players, int max_players, const QByteArray& host_name = "Vantorel RPG",
                                  const QByteArray& game_mode = "Roleplay", const QByteArray& language = "Română",
-                                 const QByteArray& echo = QByteArray("\x7f\x00\x00\x01\x61\x1e", 6), char opcode = 'i') {
+                                 const QByteArray& echo = QByteArray("\x7f\x00\x00\x01\x61\x1e", 6),
+                                 char opcode = 'i') {
         QByteArray reply = "SAMP" + echo;
         reply += opcode;
-        reply += char(0);  // no password
+        reply += char(0); // no password
         append_le(reply, std::uint32_t(players), 2);
         append_le(reply, std::uint32_t(max_players), 2);
         for (const QByteArray& text : {host_name, game_mode, language}) {

@@ -10,9 +10,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 #include <QLabel>
 #include <QMovie>
+#include <QSet>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -29,18 +29,25 @@ const QString GREEN = QStringLiteral("color: lightgreen;");
 // A two-frame 1 x 1 animated GIF that loops for ever, so the flame's running state can be seen
 // whatever artwork the program ships.
 QByteArray looping_gif() {
-    const QByteArray frame = QByteArray::fromHex("21f904000a0000002c00000000010001000002024401" "00");
-    return QByteArray("GIF89a") + QByteArray::fromHex("01000100" "800000" "000000" "ffffff") +
+    const QByteArray frame = QByteArray::fromHex("21f904000a0000002c00000000010001000002024401"
+                                                 "00");
+    return QByteArray("GIF89a") +
+           QByteArray::fromHex("01000100"
+                               "800000"
+                               "000000"
+                               "ffffff") +
            QByteArray::fromHex("21ff0b") + "NETSCAPE2.0" + QByteArray::fromHex("0301000000") + frame + frame +
            QByteArray::fromHex("3b");
 }
 
-QByteArray bad_reply() { return QByteArray("SAMQ\x7f\x00\x00\x01\x61\x1ei\x00\x05\x00\x0a\x00", 16); }
+QByteArray bad_reply() {
+    return QByteArray("SAMQ\x7f\x00\x00\x01\x61\x1ei\x00\x05\x00\x0a\x00", 16);
+}
 
 // A window whose polling is pointed at the test server. The poll timer that construction armed is
 // stopped, so that each test decides when a query starts.
-std::unique_ptr<DezeVazavuze> make_window(const TestEnvironment& env, const FakeSampServer& server,
-                                          std::function<double()> base = [] { return 25.0; }) {
+std::unique_ptr<DezeVazavuze> make_window(
+    const TestEnvironment& env, const FakeSampServer& server, std::function<double()> base = [] { return 25.0; }) {
     WindowEnvironment environment;
     environment.poll_base_seconds = std::move(base);
     auto window = std::make_unique<DezeVazavuze>(environment);
@@ -69,7 +76,7 @@ bool poll_once(DezeVazavuze& window) {
     return !window._server_query_inflight;
 }
 
-}  // namespace
+} // namespace
 
 class TestServerPolling : public QObject {
     Q_OBJECT
@@ -133,7 +140,7 @@ private Q_SLOTS:
     void one_query_in_flight_and_window_stays_responsive() {
         TestEnvironment env;
         FakeSampServer server;
-        server.set_reply(std::nullopt);  // the query waits its full second
+        server.set_reply(std::nullopt); // the query waits its full second
         auto window = make_window(env, server);
 
         int ticks_in_flight = 0;
@@ -148,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(window->_server_query_inflight);
         QTRY_COMPARE(server.requests().size(), 1);
         window->update_server_status();
-        window->_poll_timer->start(30);  // ticks that all fall into the wait
+        window->_poll_timer->start(30); // ticks that all fall into the wait
         QTest::qWait(300);
         QVERIFY(window->_server_query_inflight);
         QCOMPARE(server.requests().size(), 1);
@@ -239,7 +246,7 @@ private Q_SLOTS:
 
     void random_base_is_drawn_each_time() {
         TestEnvironment env;
-        DezeVazavuze window;  // the real random source
+        DezeVazavuze window; // the real random source
         window._poll_timer->stop();
         QSet<int> intervals;
         for (int i = 0; i < 20; ++i) {
@@ -329,7 +336,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server.requests().size(), 1);
         QVERIFY(window->_server_query_inflight);
 
-        server.set_reply(FakeSampServer::info_reply(4, 5));  // would be taken if a query still ran
+        server.set_reply(FakeSampServer::info_reply(4, 5)); // would be taken if a query still ran
         window->close();
         QVERIFY(window->_shutting_down);
         QVERIFY(!window->_poll_timer->isActive());

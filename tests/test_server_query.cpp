@@ -26,9 +26,11 @@ QByteArray expected_request(std::uint16_t port) {
 }
 
 // Waits long enough for a stray datagram to have reached the server.
-void settle() { QTest::qWait(150); }
+void settle() {
+    QTest::qWait(150);
+}
 
-}  // namespace
+} // namespace
 
 class TestServerQuery : public QObject {
     Q_OBJECT
@@ -40,8 +42,8 @@ private Q_SLOTS:
 
         const QByteArray full = FakeSampServer::info_reply(42, 500);
         QTest::newRow("full reply") << full << ServerStatus({42, 500});
-        QTest::newRow("counts above one byte, little-endian") << FakeSampServer::info_reply(300, 1000)
-                                                               << ServerStatus({300, 1000});
+        QTest::newRow("counts above one byte, little-endian")
+            << FakeSampServer::info_reply(300, 1000) << ServerStatus({300, 1000});
         QTest::newRow("exactly 16 bytes") << full.left(16) << ServerStatus({42, 500});
         QTest::newRow("15 bytes") << full.left(15) << ServerStatus();
         QTest::newRow("empty datagram") << QByteArray() << ServerStatus();
@@ -55,10 +57,10 @@ private Q_SLOTS:
             << FakeSampServer::info_reply(7, 50, "h", "g", "l", QByteArray("\x0a\x0b\x0c\x0d\xff\xff", 6))
             << ServerStatus({7, 50});
         QTest::newRow("0/0") << FakeSampServer::info_reply(0, 0) << ServerStatus({0, 0});
-        QTest::newRow("65535/65535 unsigned") << FakeSampServer::info_reply(65535, 65535)
-                                               << ServerStatus({65535, 65535});
-        QTest::newRow("longer than the buffer") << FakeSampServer::info_reply(3, 4, QByteArray(1900, 'x'))
-                                                 << ServerStatus({3, 4});
+        QTest::newRow("65535/65535 unsigned")
+            << FakeSampServer::info_reply(65535, 65535) << ServerStatus({65535, 65535});
+        QTest::newRow("longer than the buffer")
+            << FakeSampServer::info_reply(3, 4, QByteArray(1900, 'x')) << ServerStatus({3, 4});
     }
 
     void replies() {
@@ -127,7 +129,7 @@ private Q_SLOTS:
     void port_forms_data() {
         QTest::addColumn<bool>("as_text");
         QTest::addColumn<QString>("text");     // %1 stands for the port, offset added
-        QTest::addColumn<qlonglong>("offset");  // added to the server's port
+        QTest::addColumn<qlonglong>("offset"); // added to the server's port
         QTest::addColumn<bool>("answered");
         QTest::newRow("number") << false << QString() << 0LL << true;
         QTest::newRow("text of the number") << true << QStringLiteral("%1") << 0LL << true;
@@ -148,8 +150,8 @@ private Q_SLOTS:
         FakeSampServer server;
         server.set_reply(FakeSampServer::info_reply(9, 10));
         const qlonglong number = qlonglong(server.port()) + offset;
-        const QVariant port = as_text ? QVariant(text.contains(QStringLiteral("%1")) ? text.arg(number) : text)
-                                      : QVariant(number);
+        const QVariant port =
+            as_text ? QVariant(text.contains(QStringLiteral("%1")) ? text.arg(number) : text) : QVariant(number);
 
         const ServerStatus status = query_samp_players(QStringLiteral("127.0.0.1"), port, SHORT_TIMEOUT);
         settle();
@@ -192,7 +194,7 @@ private Q_SLOTS:
         });
         QThreadPool pool;
         pool.start(worker);
-        QVERIFY(pool.waitForDone(5000));  // the task has run and the pool has deleted it
+        QVERIFY(pool.waitForDone(5000)); // the task has run and the pool has deleted it
 
         QTRY_COMPARE(results.size(), 1);
         QCOMPARE(results.first(), expected);

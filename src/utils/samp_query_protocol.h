@@ -15,7 +15,7 @@ inline constexpr char SAMP_INFO_OPCODE = 'i';
 
 // "SAMP", the four address octets in written order, the port little-endian, the opcode.
 inline std::array<unsigned char, SAMP_REQUEST_SIZE> build_samp_info_request(const std::array<unsigned char, 4>& octets,
-                                                                           std::uint16_t port) {
+                                                                            std::uint16_t port) {
     return {'S',
             'A',
             'M',

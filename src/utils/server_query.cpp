@@ -47,7 +47,9 @@ private:
     bool ok_ = false;
 };
 
-void close_socket(socket_handle s) { closesocket(s); }
+void close_socket(socket_handle s) {
+    closesocket(s);
+}
 
 bool set_timeout(socket_handle s, int option, std::chrono::microseconds value) {
     // Winsock takes whole milliseconds; 0 would mean "wait forever".
@@ -62,7 +64,9 @@ struct NetworkScope {
     bool ok() const { return true; }
 };
 
-void close_socket(socket_handle s) { ::close(s); }
+void close_socket(socket_handle s) {
+    ::close(s);
+}
 
 bool set_timeout(socket_handle s, int option, std::chrono::microseconds value) {
     // A zero timeval would mean "wait forever", so the shortest wait is one microsecond.
@@ -150,7 +154,7 @@ bool interrupted() {
 #endif
 }
 
-}  // namespace
+} // namespace
 
 ServerStatus query_samp_players(const QString& host, const QVariant& port, double timeout) {
     // A time-out that is not a positive number gives the shortest possible wait, never an endless one.
@@ -171,7 +175,7 @@ ServerStatus query_samp_players(const QString& host, const QVariant& port, doubl
         return std::nullopt;
 
     std::array<unsigned char, 4> octets{};
-    std::memcpy(octets.data(), &address->s_addr, 4);  // network order: a.b.c.d as a, b, c, d
+    std::memcpy(octets.data(), &address->s_addr, 4); // network order: a.b.c.d as a, b, c, d
     const auto request = build_samp_info_request(octets, *port_value);
 
     const socket_handle s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -205,8 +209,8 @@ ServerStatus query_samp_players(const QString& host, const QVariant& port, doubl
 
         sockaddr_in sender{};
         socklen_t sender_size = sizeof sender;
-        auto received = ::recvfrom(s, buffer.data(), int(buffer.size()), 0, reinterpret_cast<sockaddr*>(&sender),
-                                   &sender_size);
+        auto received =
+            ::recvfrom(s, buffer.data(), int(buffer.size()), 0, reinterpret_cast<sockaddr*>(&sender), &sender_size);
 #ifdef _WIN32
         // Winsock reports a datagram longer than the buffer as an error after filling the buffer.
         if (received == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE)
@@ -215,7 +219,7 @@ ServerStatus query_samp_players(const QString& host, const QVariant& port, doubl
         if (received < 0) {
             if (interrupted())
                 continue;
-            return std::nullopt;  // time-out or socket error
+            return std::nullopt; // time-out or socket error
         }
         if (sender_size < socklen_t(sizeof sender) || sender.sin_family != AF_INET ||
             sender.sin_addr.s_addr != server.sin_addr.s_addr || sender.sin_port != server.sin_port)
@@ -233,6 +237,10 @@ ServerQuerySignals::ServerQuerySignals() {
 ServerQueryWorker::ServerQueryWorker(const QString& host, int port, double timeout)
     : host(host), port(port), timeout(timeout), signals(new ServerQuerySignals) {}
 
-ServerQueryWorker::~ServerQueryWorker() { signals->deleteLater(); }
+ServerQueryWorker::~ServerQueryWorker() {
+    signals->deleteLater();
+}
 
-void ServerQueryWorker::run() { Q_EMIT signals->result(query_samp_players(host, port, timeout)); }
+void ServerQueryWorker::run() {
+    Q_EMIT signals->result(query_samp_players(host, port, timeout));
+}
