@@ -233,8 +233,8 @@ void DezeVazavuze::_schedule_next_server_poll(bool initial, bool reset) {
     if (_shutting_down)
         return;
     const int f = _failed_attempts;
-    // While the user works with the application the base is drawn anew every time, so that many
-    // launchers do not ask the server in step; in the background it is one minute.
+    // While the user works with the application a fresh random base is drawn on every call; in the
+    // background it is one minute. Failures in a row stretch the interval up to one minute.
     const double base = is_window_active ? random_poll_base_seconds() : 60.0;
     const double interval = std::min(base * (f + 1), std::max(base, 60.0));
     const int ms = initial ? 1500 : int(interval * 1000.0);
