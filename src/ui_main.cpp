@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString text_color_for_background(const QColor& color) {
     const double brightness = (color.red() * 0.299 + color.green() * 0.587 + color.blue() * 0.114) / 255.0;
     return brightness > 0.6 ? QStringLiteral("black") : QStringLiteral("white");
@@ -208,12 +210,85 @@ void DezeVazavuze::_on_midnight() {
 // Server status polling and activity
 // ---------------------------------------------------------------------------------------------
 
-void DezeVazavuze::_schedule_next_server_poll(bool, bool) {}
-void DezeVazavuze::update_server_status() {}
-void DezeVazavuze::_on_server_status(const ServerStatus&) {}
-void DezeVazavuze::_set_app_active_state(bool) {}
+void DezeVazavuze::_set_app_active_state(bool is_active) {
+    if (is_active) {
+        console_line(QStringLiteral("[INFO] Aplicația activă (main, dialog sau altă fereastră)."));
+        fire_movie->start();
+        // A user who comes back sees fresh counts soon.
+        _schedule_next_server_poll(true, true);
+    } else {
+        console_line(QStringLiteral("[INFO] Aplicația inactivă, reduc frecvența de actualizare."));
+        fire_movie->stop();
+        // The running interval goes on; the slower background rate applies from the next result.
+    }
+}
 
-void DezeVazavuze::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
+void DezeVazavuze::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        // A dialog or any other window of the application still counts as the user working with it.
+        is_window_active = QApplication::activeWindow() != nullptr || QApplication::activeModalWidget() != nullptr;
+        _set_app_active_state(is_window_active);
+    }
+}
+
+void DezeVazavuze::_schedule_next_server_poll(bool initial, bool reset) {
+    if (_shutting_down)
+        return;
+    const int f = _failed_attempts;
+    // While the user works with the application a fresh random base is drawn on every call; in the
+    // background it is one minute. Failures in a row stretch the interval up to one minute.
+    const double base = is_window_active ? random_poll_base_seconds() : 60.0;
+    const double interval = std::min(base * (f + 1), std::max(base, 60.0));
+    const int ms = initial ? 1500 : int(interval * 1000.0);
+
+    if (reset && _poll_timer)
+        _poll_timer->stop();
+    if (!_poll_timer) {
+        _poll_timer = new QTimer(this);
+        _poll_timer->setSingleShot(false);
+        connect(_poll_timer, &QTimer::timeout, this, &DezeVazavuze::update_server_status);
+    }
+    _poll_timer->start(ms);
+}
+
+void DezeVazavuze::update_server_status() {
+    if (_shutting_down)
+        return;
+    // At most one query at a time: a tick while one is out is dropped, the timer keeps its pace.
+    if (_server_query_inflight)
+        return;
+    _server_query_inflight = true;
+
+    auto* worker = new ServerQueryWorker(server_host, server_port, 1.0);
+    // Emitted on a pool thread; handled here on the window thread.
+    connect(worker->signals, &ServerQuerySignals::result, this, &DezeVazavuze::_on_server_status, Qt::QueuedConnection);
+    threadpool->start(worker);
+}
+
+void DezeVazavuze::_on_server_status(const ServerStatus& res) {
+    // After the window closed a late result changes nothing; it only clears the flag below.
+    if (!_shutting_down) {
+        if (res) {
+            _failed_attempts = 0;
+            if (server_status_label) {
+                server_status_label->setStyleSheet(QStringLiteral("color: lightgreen;"));
+                server_status_label->setText(_base_status_text + QStringLiteral(" – ") + QString::number(res->first) +
+                                             QStringLiteral("/") + QString::number(res->second) +
+                                             QStringLiteral(" jucători activi"));
+            }
+        } else {
+            _failed_attempts += 1;
+            // A single lost datagram is not worth a red line; only failures in a row are.
+            if (_failed_attempts >= _fail_threshold && server_status_label) {
+                server_status_label->setStyleSheet(QStringLiteral("color: #ff6b6b;"));
+                server_status_label->setText(_base_status_text + QStringLiteral(" – indisponibil"));
+            }
+        }
+    }
+    _server_query_inflight = false;
+    _schedule_next_server_poll(false, true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Information, update, settings and shutdown
@@ -226,6 +301,11 @@ void DezeVazavuze::check_update() {}
 void DezeVazavuze::closeEvent(QCloseEvent* event) {
     _shutting_down = true;
     cancel_login_process = true;
+    if (_poll_timer)
+        _poll_timer->stop();
+    // A query still out gets at most a second; its late result is then ignored.
+    if (threadpool)
+        threadpool->waitForDone(1000);
     QWidget::closeEvent(event);
 }
 

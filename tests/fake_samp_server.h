@@ -1,0 +1,143 @@
+#pragma once
+
+// A small game server on 127.0.0.1 for the query tests and the benchmark: it listens on a free UDP
+// port on its own thread (the query under test blocks the test's thread), records every datagram it
+// receives and answers each with the reply it was given. It can also stay silent, or send a first
+// reply from a second socket (another port) before the real one.
+
+#include <QByteArray>
+#include <QList>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+class FakeSampServer {
+public:
+    FakeSampServer() : socket_(open_socket()), decoy_(open_socket()) {
+        port_ = local_port(socket_);
+        decoy_port_ = local_port(decoy_);
+        thread_ = std::thread([this] { serve(); });
+    }
+
+    ~FakeSampServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(socket_);
+        ::close(decoy_);
+    }
+
+    FakeSampServer(const FakeSampServer&) = delete;
+    FakeSampServer& operator=(const FakeSampServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::uint16_t decoy_port() const { return decoy_port_; }
+
+    // The reply to every request; nothing means the server does not answer.
+    void set_reply(std::optional<QByteArray> reply) {
+        std::lock_guard lock(mutex_);
+        reply_ = std::move(reply);
+    }
+    // A datagram sent from the second socket, another port, before the reply itself.
+    void set_decoy_reply(std::optional<QByteArray> reply) {
+        std::lock_guard lock(mutex_);
+        decoy_reply_ = std::move(reply);
+    }
+
+    QList<QByteArray> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+    // An information reply: "SAMP", the echo, the opcode, the password flag, the counts and then the
+    // host name, game mode and language, each with a 32-bit little-endian length.
+    static QByteArray info_reply(int players, int max_players, const QByteArray& host_name = "Vantorel RPG",
+                                 const QByteArray& game_mode = "Roleplay", const QByteArray& language = "Română",
+                                 const QByteArray& echo = QByteArray("\x7f\x00\x00\x01\x61\x1e", 6),
+                                 char opcode = 'i') {
+        QByteArray reply = "SAMP" + echo;
+        reply += opcode;
+        reply += char(0); // no password
+        append_le(reply, std::uint32_t(players), 2);
+        append_le(reply, std::uint32_t(max_players), 2);
+        for (const QByteArray& text : {host_name, game_mode, language}) {
+            append_le(reply, std::uint32_t(text.size()), 4);
+            reply += text;
+        }
+        return reply;
+    }
+
+private:
+    static void append_le(QByteArray& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+    }
+
+    static int open_socket() {
+        const int s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (s < 0)
+            throw std::runtime_error("socket");
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("bind");
+        return s;
+    }
+
+    static std::uint16_t local_port(int s) {
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+        return ntohs(address.sin_port);
+    }
+
+    void serve() {
+        char buffer[2048];
+        while (!stop_) {
+            pollfd entry{socket_, POLLIN, 0};
+            if (::poll(&entry, 1, 20) <= 0)
+                continue;
+            sockaddr_in client{};
+            socklen_t client_size = sizeof client;
+            const ssize_t n =
+                ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&client), &client_size);
+            if (n < 0)
+                continue;
+            std::optional<QByteArray> reply, decoy;
+            {
+                std::lock_guard lock(mutex_);
+                requests_.append(QByteArray(buffer, int(n)));
+                reply = reply_;
+                decoy = decoy_reply_;
+            }
+            if (decoy)
+                ::sendto(decoy_, decoy->constData(), std::size_t(decoy->size()), 0,
+                         reinterpret_cast<sockaddr*>(&client), client_size);
+            if (reply)
+                ::sendto(socket_, reply->constData(), std::size_t(reply->size()), 0,
+                         reinterpret_cast<sockaddr*>(&client), client_size);
+        }
+    }
+
+    int socket_;
+    int decoy_;
+    std::uint16_t port_ = 0;
+    std::uint16_t decoy_port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::optional<QByteArray> reply_;
+    std::optional<QByteArray> decoy_reply_;
+    QList<QByteArray> requests_;
+    std::thread thread_;
+};
