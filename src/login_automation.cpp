@@ -43,7 +43,9 @@ constexpr int CLOSE_ALL_FLASH_MS = 700;
 
 const QString LAST_CONNECTED_FORMAT = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString error_text(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
 
 // Wall-clock seconds with fractions; the base of the F9 measurement.
 double wall_clock_seconds() {
@@ -172,7 +174,9 @@ void show_close_all_error(DezeVazavuze* window, const QString& description) {
 // ---------------------------------------------------------------------------------------------
 
 void DezeVazavuze::_style_launch_button(const QModelIndexList&) {}
-QString DezeVazavuze::_get_base_button_style(bool) const { return QString(); }
+QString DezeVazavuze::_get_base_button_style(bool) const {
+    return QString();
+}
 
 void DezeVazavuze::_update_launch_button_state() {
     try {
@@ -207,9 +211,9 @@ void DezeVazavuze::launch_handler() {
         }
 
         static const Json no_accounts = Json::array();
-        const Json& accounts =
-            config.is_object() && config.contains("accounts") && config["accounts"].is_array() ? config["accounts"]
-                                                                                               : no_accounts;
+        const Json& accounts = config.is_object() && config.contains("accounts") && config["accounts"].is_array()
+                                   ? config["accounts"]
+                                   : no_accounts;
         const std::size_t count = accounts.size();
         QList<LaunchEntry> entries;
         QList<int> rows;
@@ -314,7 +318,8 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
         }
         const QString password_str = *password;
 
-        const QString gta_folder = has_field(acc, "folder") ? field_text(acc, "folder") : field_text(config, "samp_path");
+        const QString gta_folder =
+            has_field(acc, "folder") ? field_text(acc, "folder") : field_text(config, "samp_path");
         const QString samp_exe = join_native_path(gta_folder, QStringLiteral("samp.exe"));
         if (!QFileInfo::exists(samp_exe)) {
             show_temp_message(this, QStringLiteral("Error"), QStringLiteral("'samp.exe' not found in:\n") + gta_folder,
@@ -325,8 +330,7 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
 
         // The wait is settled before the client starts: an account whose delay cannot be waited
         // is reported and skipped without leaving a client behind.
-        const bool f9_mode =
-            !has_field(acc, "delay") || value_text(acc.at("delay")) == F9_DELAY_MARKER;
+        const bool f9_mode = !has_field(acc, "delay") || value_text(acc.at("delay")) == F9_DELAY_MARKER;
         std::optional<int> delay;
         if (!f9_mode) {
             delay = delay_seconds(acc.at("delay"));
@@ -346,8 +350,8 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
                                       (server_host + QStringLiteral(":") + QString::number(server_port)).toStdString(),
                                       (QStringLiteral("-n") + nickname).toStdString()});
         } catch (const std::exception& error) {
-            show_temp_message(this, QStringLiteral("Eroare"), QStringLiteral("Nu am putut porni SA:MP:\n") + error_text(error),
-                              3000);
+            show_temp_message(this, QStringLiteral("Eroare"),
+                              QStringLiteral("Nu am putut porni SA:MP:\n") + error_text(error), 3000);
             failure_ending();
             return;
         }
@@ -356,9 +360,8 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
         if (f9_mode) {
             console_line(QStringLiteral("[INFO] Prima conectare pentru '") + nickname +
                          QStringLiteral("' — modul F9 activ (fără mesaj)."));
-            schedule_sequence_step(this, F9_POLL_MS, sequence, [=, this] {
-                _poll_f9(sequence, start_time, index, nickname, password_str, multi);
-            });
+            schedule_sequence_step(this, F9_POLL_MS, sequence,
+                                   [=, this] { _poll_f9(sequence, start_time, index, nickname, password_str, multi); });
             return;
         }
 
@@ -407,9 +410,8 @@ void DezeVazavuze::_poll_f9(quint64 sequence, double start_time, int index, cons
             console_line(QStringLiteral("[WARN] Eroare F9: ") + error_text(error));
         }
     }
-    schedule_sequence_step(this, F9_POLL_MS, sequence, [=, this] {
-        _poll_f9(sequence, start_time, index, nickname, password_str, multi);
-    });
+    schedule_sequence_step(this, F9_POLL_MS, sequence,
+                           [=, this] { _poll_f9(sequence, start_time, index, nickname, password_str, multi); });
 }
 
 // ---------------------------------------------------------------------------------------------

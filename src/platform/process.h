@@ -22,7 +22,8 @@ struct CapturedRun {
 };
 
 // Runs a program found on the search path (argv[0] is its name) with both outputs captured, reads
-// standard output whole and waits for it to end. Throws PlatformError when it cannot be started.
+// standard output whole and waits for it to end. Throws PlatformError ("name: reason") when it
+// cannot be started.
 CapturedRun run_captured(const std::vector<std::string>& argv);
 
 } // namespace platform

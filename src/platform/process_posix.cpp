@@ -149,7 +149,7 @@ CapturedRun run_captured(const std::vector<std::string>& argv) {
     close(output_pipe[1]);
     if (spawn_error != 0) {
         close(output_pipe[0]);
-        throw PlatformError(spawn_error, std::strerror(spawn_error));
+        throw PlatformError(spawn_error, argv.front() + ": " + std::strerror(spawn_error));
     }
     CapturedRun run;
     char buffer[4096];
