@@ -32,7 +32,8 @@ class Desktop;
 using ServerStatus = std::optional<std::pair<int, int>>;
 
 // One account chosen for a launch: its index in the account list (to which results are written
-// back) and the record as it stood when the launch reached it.
+// back) and a copy of its record taken when the entry was made; the launch reads the live record
+// at that index while the list still holds one there.
 struct LaunchEntry {
     Json account;
     int original_index = 0;

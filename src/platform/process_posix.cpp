@@ -2,10 +2,12 @@
 #include "platform/platform_error.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +24,12 @@ std::vector<char*> to_argv(const std::vector<std::string>& argv) {
     return pointers;
 }
 
-} // namespace
-
-void start_detached(const std::vector<std::string>& argv) {
-    if (argv.empty())
-        throw PlatformError(EINVAL, std::strerror(EINVAL));
-    // The started program must not become a zombie of ours nor share our terminal: an
-    // intermediate child starts it in a new session and exits at once.
+// Starts the program at `path` (used as it stands, no search) in its own session, with its standard
+// streams on /dev/null, through an intermediate child that exits at once: the program is adopted
+// by init, so it never becomes a zombie of ours. Only async-signal-safe calls run after fork(),
+// since the launcher has other threads.
+void spawn_detached(const std::string& path, const std::vector<std::string>& argv) {
+    auto pointers = to_argv(argv);
     int error_pipe[2];
     if (pipe2(error_pipe, O_CLOEXEC) != 0)
         throw PlatformError(errno, std::strerror(errno));
@@ -49,9 +50,10 @@ void start_detached(const std::vector<std::string>& argv) {
                 dup2(null_fd, STDIN_FILENO);
                 dup2(null_fd, STDOUT_FILENO);
                 dup2(null_fd, STDERR_FILENO);
+                if (null_fd > STDERR_FILENO)
+                    close(null_fd);
             }
-            auto pointers = to_argv(argv);
-            execv(pointers[0], pointers.data());
+            execv(path.c_str(), pointers.data());
             const int error = errno;
             [[maybe_unused]] auto written = write(error_pipe[1], &error, sizeof error);
             _exit(127);
@@ -76,6 +78,59 @@ void start_detached(const std::vector<std::string>& argv) {
         throw PlatformError(child_error, std::strerror(child_error));
 }
 
+// The executable a shell would run for `name`: a name with a slash as it stands, otherwise the
+// first executable regular file of that name along PATH (the system's default path when unset).
+std::string find_on_search_path(const std::string& name) {
+    if (name.empty())
+        throw PlatformError(ENOENT, std::strerror(ENOENT));
+    if (name.find('/') != std::string::npos)
+        return name;
+    std::string search;
+    if (const char* path = std::getenv("PATH"); path != nullptr) {
+        search = path;
+    } else {
+        const std::size_t length = confstr(_CS_PATH, nullptr, 0);
+        search.resize(length);
+        if (length > 0) {
+            confstr(_CS_PATH, search.data(), length);
+            search.resize(length - 1);
+        }
+    }
+    int error = ENOENT;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = search.find(':', begin);
+        std::string directory = search.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (directory.empty())
+            directory = ".";
+        const std::string candidate = directory + '/' + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            error = EACCES;
+        }
+        if (end == std::string::npos)
+            break;
+        begin = end + 1;
+    }
+    throw PlatformError(error, name + ": " + std::strerror(error));
+}
+
+} // namespace
+
+void start_detached(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        throw PlatformError(EINVAL, std::strerror(EINVAL));
+    spawn_detached(argv.front(), argv);
+}
+
+void start_no_wait(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        throw PlatformError(EINVAL, std::strerror(EINVAL));
+    spawn_detached(find_on_search_path(argv.front()), argv);
+}
+
 CapturedRun run_captured(const std::vector<std::string>& argv) {
     if (argv.empty())
         throw PlatformError(EINVAL, std::strerror(EINVAL));
@@ -94,7 +149,7 @@ CapturedRun run_captured(const std::vector<std::string>& argv) {
     close(output_pipe[1]);
     if (spawn_error != 0) {
         close(output_pipe[0]);
-        throw PlatformError(spawn_error, std::strerror(spawn_error));
+        throw PlatformError(spawn_error, argv.front() + ": " + std::strerror(spawn_error));
     }
     CapturedRun run;
     char buffer[4096];

@@ -64,6 +64,10 @@ void start_detached(const std::vector<std::string>& argv) {
     CloseHandle(process.hProcess);
 }
 
+// CreateProcessW already looks a bare name up the way the task tools are found, and
+// start_detached neither waits for the process nor keeps a handle to it.
+void start_no_wait(const std::vector<std::string>& argv) { start_detached(argv); }
+
 CapturedRun run_captured(const std::vector<std::string>& argv) {
     if (argv.empty())
         throw error_for(ERROR_INVALID_PARAMETER);
