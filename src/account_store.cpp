@@ -4,19 +4,25 @@
 #include "utils/console.h"
 #include "utils/errors.h"
 #include "utils/key_store.h"
+#include "utils/startup.h"
 #include "utils/widgets.h"
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 // ---------------------------------------------------------------------------------------------
 // Configuration store
@@ -88,28 +94,41 @@ AccountTable::AccountTable(DezeVazavuze* parent) : QTableWidget(parent), parent_
     setDefaultDropAction(Qt::MoveAction);
 }
 
-void AccountTable::dropEvent(QDropEvent*) {}
-
 namespace {
 
+// A decimal whole number with an optional sign and nothing else (ASCII digits only), or nothing.
+// Values beyond the range of long long saturate: they are still whole numbers, only far outside
+// any delay range.
+std::optional<long long> parse_whole_number(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const long long value = text.toLongLong(&ok, 10);
+    if (ok)
+        return value;
+    return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<long long>::min()
+                                             : std::numeric_limits<long long>::max();
+}
+
 // Delay as the table shows it: whole numbers (and decimal whole-number text) limited to 5..50,
-// fractions cut toward zero; any other value as its own text; no delay at all as "-".
+// fractions cut toward zero; any other value as its own text; no delay at all, or null, as "-".
 QString delay_display_text(const Json& record) {
     if (!has_field(record, "delay"))
         return QStringLiteral("-");
     const Json& delay = record.at("delay");
     std::optional<long long> number;
-    if (delay.is_number_integer()) {
+    if (delay.is_number_unsigned()) {
+        const auto value = delay.get<unsigned long long>();
+        number = value > 50 ? 50 : static_cast<long long>(value);
+    } else if (delay.is_number_integer()) {
         number = delay.get<long long>();
     } else if (delay.is_number_float()) {
         const double value = delay.get<double>();
         if (std::isfinite(value))
             number = static_cast<long long>(std::clamp(std::trunc(value), -1e15, 1e15));
     } else if (delay.is_string()) {
-        bool ok = false;
-        const long long parsed = QString::fromStdString(delay.get<std::string>()).trimmed().toLongLong(&ok, 10);
-        if (ok)
-            number = parsed;
+        number = parse_whole_number(QString::fromStdString(delay.get<std::string>()).trimmed());
     }
     if (number)
         return QString::number(std::clamp<long long>(*number, 5, 50));
@@ -119,6 +138,10 @@ QString delay_display_text(const Json& record) {
 }
 
 QString column_text(const Json& record, int row, int column, const Json& config) {
+    // A list element that is no account (from a hand-edited store) shows as an empty row: only its
+    // number, so that row and list index still line up.
+    if (column != 0 && !record.is_object())
+        return QString();
     switch (column) {
     case 0:
         return QString::number(row + 1);
@@ -208,7 +231,167 @@ void DezeVazavuze::_on_deferred_resize() {
     if (!updating_table)
         auto_resize_table();
 }
-void DezeVazavuze::update_account_from_table(int, int) {}
+// ---------------------------------------------------------------------------------------------
+// Row reordering by drag and drop
+// ---------------------------------------------------------------------------------------------
+
+// Moves exactly the current row to the row under the drop point (the last row when dropped below
+// the rows), together with its record in the account list, so that row i keeps showing record i.
+// The view's own move is never used: the event is neither accepted nor passed on, so the drag ends
+// as ignored and the view does not remove the source row afterwards.
+void AccountTable::dropEvent(QDropEvent* event) {
+    DezeVazavuze* window = parent_widget;
+    const int source = currentRow();
+    int target = indexAt(event->position().toPoint()).row();
+    if (target < 0)
+        target = rowCount() - 1;
+    if (target == source)
+        return;
+    Json* accounts = window->config.contains("accounts") ? &window->config["accounts"] : nullptr;
+    const int count = rowCount();
+    // The move needs a real source and target row, each with its record.
+    if (accounts == nullptr || !accounts->is_array() || static_cast<int>(accounts->size()) != count || source < 0 ||
+        source >= count || target < 0 || target >= count)
+        return;
+    // A running launch sequence writes its results back by list index: the order must hold still.
+    if (window->_launch_sequence_active) {
+        show_temp_message(window, QStringLiteral("Info"),
+                          QStringLiteral("Procesul de login rulează. Apasă „Cancel process” înainte de a schimba "
+                                         "ordinea conturilor."),
+                          3000);
+        return;
+    }
+
+    window->updating_table = true;
+    try {
+        const int columns = columnCount();
+        QList<QTableWidgetItem*> items;
+        items.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            items.append(takeItem(source, column));
+        const int new_row = target < source ? target : target + 1;
+        insertRow(new_row);
+        for (int column = 0; column < columns; ++column)
+            setItem(new_row, column, items[column]);
+        removeRow(target < source ? source + 1 : source);
+
+        Json record = std::move((*accounts)[std::size_t(source)]);
+        accounts->erase(accounts->begin() + source);
+        accounts->insert(accounts->begin() + target, std::move(record));
+
+        for (int row = 0; row < rowCount(); ++row) {
+            if (QTableWidgetItem* number = item(row, 0))
+                number->setText(QString::number(row + 1));
+        }
+    } catch (const std::exception& error) {
+        window->updating_table = false;
+        console_line(QStringLiteral("[ERROR] dropEvent: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    window->updating_table = false;
+    window->save_config();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing accounts in the table
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The record of a row that the edit handler may change; a list element that is no account fails.
+Json& editable_record(Json& accounts, int row) {
+    Json& record = accounts[std::size_t(row)];
+    if (!record.is_object())
+        throw std::runtime_error("the account in row " + std::to_string(row + 1) + " is not a mapping");
+    return record;
+}
+
+} // namespace
+
+void DezeVazavuze::update_account_from_table(int row, int column) {
+    if (updating_table)
+        return;
+    // Writes a text into a cell without it counting as an edit.
+    const auto write_back = [this](QTableWidgetItem* item, const QString& text) {
+        updating_table = true;
+        item->setText(text);
+        updating_table = false;
+    };
+    // The cell and record of this edit after a modal box: a refresh made meanwhile reuses both,
+    // but a list that shrank leaves nothing to put back.
+    const auto same_cell_after_modal = [this, row, column]() -> QTableWidgetItem* {
+        if (!config.contains("accounts") || !config["accounts"].is_array() ||
+            row >= static_cast<int>(config["accounts"].size()))
+            return nullptr;
+        return account_table->item(row, column);
+    };
+    try {
+        QTableWidgetItem* item = account_table->item(row, column);
+        if (item == nullptr)
+            return;
+        const QString value = item->text().trimmed();
+        if (!config.contains("accounts") || !config["accounts"].is_array() || row < 0 ||
+            row >= static_cast<int>(config["accounts"].size()))
+            return;
+        Json& accounts = config["accounts"];
+
+        switch (column) {
+        case 1:
+            editable_record(accounts, row)["nickname"] = to_json(value);
+            break;
+        case 2: {
+            Json& record = editable_record(accounts, row);
+            if (!QFileInfo::exists(join_native_path(value, QStringLiteral("samp.exe")))) {
+                QMessageBox::critical(this, QStringLiteral("Eroare folder"),
+                                      QStringLiteral("Nu am găsit samp.exe în folderul selectat:\n") + value);
+                if (QTableWidgetItem* cell = same_cell_after_modal())
+                    write_back(cell, field_text(editable_record(config["accounts"], row), "folder"));
+                return;
+            }
+            record["folder"] = to_json(value);
+            break;
+        }
+        case 3: {
+            Json& record = editable_record(accounts, row);
+            // The text put back on a rejected delay: the stored value itself, not its display.
+            const auto put_back_text = [this, row] {
+                const Json& stored = editable_record(config["accounts"], row);
+                if (has_field(stored, "delay"))
+                    return value_text(stored.at("delay"));
+                if (config.contains("delay"))
+                    return value_text(config["delay"]);
+                return QStringLiteral("12");
+            };
+            const std::optional<long long> number = parse_whole_number(value);
+            if (!number) {
+                QMessageBox::warning(this, QStringLiteral("Invalid value"),
+                                     QStringLiteral("Delay must be a number between 5 and 50."));
+                if (QTableWidgetItem* cell = same_cell_after_modal())
+                    write_back(cell, put_back_text());
+                return;
+            }
+            if (*number < 5 || *number > 50) {
+                show_temp_message(this, QStringLiteral("Invalid value"),
+                                  QStringLiteral("Delay must be between 5 and 50 seconds."), 3000);
+                write_back(item, put_back_text());
+                return;
+            }
+            record["delay"] = *number;
+            write_back(item, QString::number(*number));
+            break;
+        }
+        default:
+            break;
+        }
+        save_config();
+    } catch (const std::exception& error) {
+        updating_table = false;
+        console_line(QStringLiteral("[ERROR] update_account_from_table: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        updating_table = false;
+        console_line(QStringLiteral("[ERROR] update_account_from_table: unknown failure"));
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Account dialogs, context menu and removal

@@ -21,12 +21,15 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSvgWidget>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 QString text_color_for_background(const QColor& color) {
     const double brightness = (color.red() * 0.299 + color.green() * 0.587 + color.blue() * 0.114) / 255.0;
@@ -193,14 +196,197 @@ void DezeVazavuze::_build_ui() {
 // Theme
 // ---------------------------------------------------------------------------------------------
 
-void DezeVazavuze::apply_theme() {}
+void DezeVazavuze::apply_theme() {
+    const QString accent = theme_color;
+    const QString lighter = QColor(accent).lighter(120).name();
+    const QString hover_color = QColor(accent).lighter(160).name();
+    const QString text_color_on_hover = text_color_for_background(QColor(hover_color));
+    const QString text_color_on_header = text_color_for_background(QColor(accent));
+
+    setStyleSheet(QStringLiteral(R"(
+QWidget {
+    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #1e222a);
+    color: #eaeaea;
+    font-family: 'Segoe UI', Roboto, Arial;
+    font-size: 14px;
+}
+QPushButton {
+    border: 2px solid %1;
+    border-radius: 10px;
+    padding: 10px 20px;
+    font-weight: 600;
+    color: #e0e0e0;
+}
+QPushButton:hover {
+    background-color: %1;
+    color: %2;
+}
+QScrollBar::handle:vertical {
+    background: %1;
+    border-radius: 4px;
+}
+)")
+                      .arg(accent, text_color_on_hover));
+
+    top_bar->setStyleSheet(QStringLiteral(R"(
+#topBar {
+    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #181a20);
+    border-bottom: 2px solid %1;
+}
+#titleStreak {
+    background: transparent;
+    border: none;
+}
+#titleStreak QLabel {
+    background: transparent;
+    border: none;
+}
+)")
+                               .arg(accent));
+
+    title_label->setStyleSheet(QStringLiteral(R"(
+QLabel#appTitle {
+    color: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);
+    font-size: 26px;
+    font-weight: 800;
+    letter-spacing: 2px;
+}
+)")
+                                   .arg(accent, lighter));
+
+    const QString top_button_sheet = QStringLiteral(R"(
+QPushButton {
+    background-color: transparent;
+    color: #e0e0e0;
+    font-weight: bold;
+    padding: 6px 14px;
+    border-radius: 6px;
+    border: 2px solid %1;
+}
+QPushButton:hover {
+    background-color: %1;
+    color: %2;
+}
+)")
+                                         .arg(accent, text_color_on_hover);
+    btn_info->setStyleSheet(top_button_sheet);
+    btn_settings->setStyleSheet(top_button_sheet);
+
+    account_table->setStyleSheet(QStringLiteral(R"(
+QTableWidget {
+    background-color: #1e1e1e;
+    color: #ffffff;
+    font-size: 14px;
+    border-radius: 8px;
+    gridline-color: rgba(255, 255, 255, 25);
+    border: 1px solid #2a2a2a;
+}
+QHeaderView::section {
+    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);
+    color: %3;
+    font-weight: bold;
+    padding: 6px;
+    border: none;
+    border-right: 1px solid rgba(0, 0, 0, 60);
+}
+QTableWidget::item:!selected {
+    background-color: #25282e;
+}
+QTableWidget::item:!selected:alternate {
+    background-color: #1f2227;
+}
+QTableWidget::item:hover:!selected {
+    background-color: %4;
+    color: %5;
+}
+QTableWidget::item:selected {
+    background-color: %1;
+    color: %3;
+    font-weight: bold;
+    border: none;
+}
+QScrollBar:vertical {
+    background: #1c1c1c;
+    width: 12px;
+    margin: 2px 0 2px 0;
+    border-radius: 6px;
+}
+QScrollBar::handle:vertical {
+    background: %1;
+    min-height: 20px;
+    border-radius: 6px;
+}
+QScrollBar::handle:vertical:hover {
+    background: %2;
+}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {
+    height: 0;
+}
+)")
+                                     .arg(accent, lighter, text_color_on_header, hover_color, text_color_on_hover));
+
+    _style_launch_button(account_table->selectionModel()->selectedRows());
+    btn_add->setStyleSheet(_get_base_button_style());
+    btn_remove->setStyleSheet(_get_base_button_style());
+    btn_close_all->setStyleSheet(_get_base_button_style());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Daily streak
 // ---------------------------------------------------------------------------------------------
 
-void DezeVazavuze::update_streak() {}
-void DezeVazavuze::schedule_streak_midnight() {}
+qint64 msecs_until_next_midnight(const QTime& time) {
+    return qint64(24) * 60 * 60 * 1000 - time.msecsSinceStartOfDay();
+}
+
+namespace {
+
+// A stored streak date: four-digit year, month and day of one or two digits, hyphens, nothing
+// else, and a date that exists. Anything else (also a value that is no text) gives nothing.
+std::optional<QDate> parse_streak_date(const Json& value) {
+    if (!value.is_string())
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromStdString(value.get<std::string>()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+} // namespace
+
+void DezeVazavuze::update_streak() {
+    const QDate today = now().date();
+    const Json last = config.contains("last_streak_date") ? config["last_streak_date"] : Json();
+    long long streak = 0;
+    if (config.contains("streak_count") && config["streak_count"].is_number_integer())
+        streak = config["streak_count"].get<long long>();
+
+    if (last.is_null() || (last.is_string() && last.get<std::string>().empty())) {
+        streak = 1;
+    } else if (const std::optional<QDate> last_date = parse_streak_date(last); !last_date) {
+        streak = 1;
+    } else {
+        const qint64 diff = last_date->daysTo(today);
+        if (diff == 1)
+            streak += 1;
+        else if (diff != 0)
+            streak = 1;
+    }
+
+    config["last_streak_date"] = to_json(today.toString(QStringLiteral("yyyy-MM-dd")));
+    config["streak_count"] = streak;
+    save_config();
+    streak_label->setText(QString::number(streak));
+}
+
+void DezeVazavuze::schedule_streak_midnight() {
+    const qint64 ms = msecs_until_next_midnight(now().time());
+    QTimer::singleShot(std::chrono::milliseconds(ms), this, [this] { _on_midnight(); });
+}
 void DezeVazavuze::_on_midnight() {
     update_streak();
     schedule_streak_midnight();

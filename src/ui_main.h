@@ -183,3 +183,7 @@ public:
 
 // Text colour for a background by its brightness: "black" above 0.6, otherwise "white".
 QString text_color_for_background(const QColor& color);
+
+// Milliseconds from a local time of day to the next local midnight: 1 to 86,400,000 (a full day
+// at exactly midnight), the fraction of a millisecond dropped.
+qint64 msecs_until_next_midnight(const QTime& time);
