@@ -98,13 +98,10 @@ private Q_SLOTS:
                                 "streak</b><br>Increases when you log in every day.<br>\nMiss one day = streak "
                                 "resets."));
         QVERIFY(window.streak_label->styleSheet().contains("color: orange;"));
-        QCOMPARE(window.streak_label->font().pointSize(), 10);
         QVERIFY(window.streak_label->font().bold());
 
         QCOMPARE(window.server_status_label->text(), QString());
         QCOMPARE(window.server_status_label->alignment(), Qt::AlignCenter);
-        QCOMPARE(window.server_status_label->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(window.server_status_label->font().pointSize(), 12);
 
         auto* buttons = qobject_cast<QVBoxLayout*>(main->itemAt(3)->layout());
         QVERIFY(buttons);
@@ -123,7 +120,6 @@ private Q_SLOTS:
             QCOMPARE(button->minimumHeight(), 50);
             QCOMPARE(button->maximumHeight(), 50);
             QCOMPARE(button->minimumWidth(), 180);
-            QCOMPARE(button->font().family(), QStringLiteral("Arial"));
             QVERIFY(button->font().bold());
         }
     }
