@@ -75,8 +75,16 @@ std::optional<std::string> decode_base64_lenient(const std::string& text) {
     int pads = 0;
     for (unsigned char c : text) {
         if (c == '=') {
-            if (quad_pos >= 2 && quad_pos + ++pads >= 4)
+            if (quad_pos >= 2 && quad_pos + ++pads >= 4) {
+                // The bytes of the last, partial group; its unused low bits are dropped.
+                if (quad_pos == 2) {
+                    out += char(accumulator >> 4 & 0xff);
+                } else {
+                    out += char(accumulator >> 10 & 0xff);
+                    out += char(accumulator >> 2 & 0xff);
+                }
                 return out;
+            }
             continue;
         }
         const int value = sextet(c);
