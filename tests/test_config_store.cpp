@@ -150,7 +150,8 @@ private Q_SLOTS:
         QTest::newRow("number out of range") << QStringLiteral("[{\"delay\": 1e400}]") << WARN_PARSE;
         QTest::newRow("whole number beyond 64 bits")
             << QStringLiteral("[{\"delay\": 123456789012345678901234}]") << WARN_PARSE;
-        QTest::newRow("nesting too deep") << QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']')) << WARN_PARSE;
+        QTest::newRow("nesting too deep")
+            << QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']')) << WARN_PARSE;
     }
     void unusable_account_text() {
         QFETCH(QString, text);
@@ -192,9 +193,9 @@ private Q_SLOTS:
     }
 
     void records_keep_order_kind_and_unknown_fields() {
-        const QString text = QStringLiteral(
-            R"([{"last_connected": "-", "extra": {"a": [1, 2.5, null]}, "delay": 20.0, "nickname": "x",)"
-            R"( "flag": false, "password": null}, "not a record", 7, null, [1]])");
+        const QString text =
+            QStringLiteral(R"([{"last_connected": "-", "extra": {"a": [1, 2.5, null]}, "delay": 20.0, "nickname": "x",)"
+                           R"( "flag": false, "password": null}, "not a record", 7, null, [1]])");
         write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
         const QByteArray before = file_bytes(env_->settings_file());
         DezeVazavuze window;
@@ -217,7 +218,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("empty list") << QByteArray("[]") << QByteArray("[]");
         QTest::newRow("new record")
-            << QByteArray(R"([{"nickname":"Ion","password":"gAAAAAB","folder":"D:/GTA","delay":"Press F9 on dialog login","last_connected":"-"}])")
+            << QByteArray(
+                   R"([{"nickname":"Ion","password":"gAAAAAB","folder":"D:/GTA","delay":"Press F9 on dialog login","last_connected":"-"}])")
             << QByteArray("[\n    {\n        \"nickname\": \"Ion\",\n        \"password\": \"gAAAAAB\",\n"
                           "        \"folder\": \"D:/GTA\",\n        \"delay\": \"Press F9 on dialog login\",\n"
                           "        \"last_connected\": \"-\"\n    }\n]");
@@ -235,9 +237,10 @@ private Q_SLOTS:
             << QByteArray("[\"\xf0\x9f\x94\xa5\xef\xbf\xbf\"]") << QByteArray("[\n    \"\\ud83d\\udd25\\uffff\"\n]");
         QTest::newRow("kinds of values")
             << QByteArray(R"([{"a":1,"b":-2.5,"c":20.0,"d":true,"e":null,"f":{},"g":[],"h":18446744073709551615}])")
-            << QByteArray("[\n    {\n        \"a\": 1,\n        \"b\": -2.5,\n        \"c\": 20.0,\n        \"d\": true,\n"
-                          "        \"e\": null,\n        \"f\": {},\n        \"g\": [],\n"
-                          "        \"h\": 18446744073709551615\n    }\n]");
+            << QByteArray(
+                   "[\n    {\n        \"a\": 1,\n        \"b\": -2.5,\n        \"c\": 20.0,\n        \"d\": true,\n"
+                   "        \"e\": null,\n        \"f\": {},\n        \"g\": [],\n"
+                   "        \"h\": 18446744073709551615\n    }\n]");
     }
     void text_form() {
         QFETCH(QByteArray, json);
@@ -351,7 +354,8 @@ private Q_SLOTS:
     void older_list_ignored_when_the_new_one_has_accounts() {
         write_store([](QSettings& s) {
             s.setValue(QStringLiteral("accounts_json"), QStringLiteral(R"([{"nickname": "nou"}])"));
-            s.setValue(QStringLiteral("accounts"), QVariantList{old_record(QStringLiteral("vechi"), QStringLiteral("p"))});
+            s.setValue(QStringLiteral("accounts"),
+                       QVariantList{old_record(QStringLiteral("vechi"), QStringLiteral("p"))});
         });
         std::unique_ptr<DezeVazavuze> window;
         {
@@ -376,11 +380,12 @@ private Q_SLOTS:
         QTest::newRow("streak count as text") << "streak_count" << QVariant("x") << QByteArray("0") << true;
         QTest::newRow("theme as a list") << "theme_color" << QVariant(QStringList{"#ff0000", "#00ff00"})
                                          << QByteArray("\"#4a90e2\"") << true;
-        QTest::newRow("auto sleep as a list") << "auto_sleep" << QVariant(QStringList{"a", "b"}) << QByteArray("true")
-                                              << true;
-        QTest::newRow("boolean from text") << "minimize_after_login" << QVariant("false") << QByteArray("false") << false;
-        QTest::newRow("streak date as a list") << "last_streak_date" << QVariant(QStringList{"2024", "01"})
-                                               << QByteArray("null") << true;
+        QTest::newRow("auto sleep as a list")
+            << "auto_sleep" << QVariant(QStringList{"a", "b"}) << QByteArray("true") << true;
+        QTest::newRow("boolean from text")
+            << "minimize_after_login" << QVariant("false") << QByteArray("false") << false;
+        QTest::newRow("streak date as a list")
+            << "last_streak_date" << QVariant(QStringList{"2024", "01"}) << QByteArray("null") << true;
     }
     void hand_edited_scalars() {
         QFETCH(QString, key);
@@ -464,7 +469,8 @@ private Q_SLOTS:
     void program_exits_when_the_load_cannot_encrypt() {
         write_file(env_->key_file(), "too short for a key");
         write_store([](QSettings& s) {
-            s.setValue(QStringLiteral("accounts_json"), QStringLiteral(R"([{"nickname": "a", "password": "clar-123"}])"));
+            s.setValue(QStringLiteral("accounts_json"),
+                       QStringLiteral(R"([{"nickname": "a", "password": "clar-123"}])"));
         });
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

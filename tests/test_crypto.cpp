@@ -16,8 +16,8 @@
 #include <QTest>
 
 #include <fstream>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,8 +36,8 @@ std::string iv_bytes(const Json& list) {
 }
 
 std::uint64_t seconds_of(const Json& iso_time) {
-    return std::uint64_t(QDateTime::fromString(QString::fromStdString(iso_time.get<std::string>()), Qt::ISODate)
-                             .toSecsSinceEpoch());
+    return std::uint64_t(
+        QDateTime::fromString(QString::fromStdString(iso_time.get<std::string>()), Qt::ISODate).toSecsSinceEpoch());
 }
 
 QByteArray file_bytes(const QString& path) {
@@ -54,7 +54,9 @@ void write_file(const QString& path, const QByteArray& bytes) {
 }
 
 // A key text whose Base64 decoding gives `count` bytes.
-QByteArray key_of_length(int count) { return QByteArray(count, '\x5a').toBase64(QByteArray::Base64UrlEncoding); }
+QByteArray key_of_length(int count) {
+    return QByteArray(count, '\x5a').toBase64(QByteArray::Base64UrlEncoding);
+}
 
 const QString OTHER_KEY = QStringLiteral("cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=");
 
@@ -87,8 +89,8 @@ private Q_SLOTS:
         const Json vector = load_vectors("generate.json").at(std::size_t(index));
         const auto raw_key = fernet::decode_key(vector["secret"].get<std::string>());
         QVERIFY(raw_key.has_value());
-        const std::string token = fernet::encrypt(*raw_key, vector["src"].get<std::string>(),
-                                                  seconds_of(vector["now"]), iv_bytes(vector["iv"]));
+        const std::string token = fernet::encrypt(*raw_key, vector["src"].get<std::string>(), seconds_of(vector["now"]),
+                                                  iv_bytes(vector["iv"]));
         QVERIFY(token == vector["token"].get<std::string>());
     }
 
@@ -117,7 +119,8 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < vectors.size(); ++i) {
             const QString desc = QString::fromStdString(vectors[i]["desc"].get<std::string>());
             // Token age plays no part here: only the two cases about time decrypt.
-            const bool about_time = desc.startsWith(QLatin1String("far-future TS")) || desc == QLatin1String("expired TTL");
+            const bool about_time =
+                desc.startsWith(QLatin1String("far-future TS")) || desc == QLatin1String("expired TTL");
             QTest::newRow(desc.toUtf8().constData()) << int(i) << about_time;
         }
     }
@@ -195,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(env_->key_file()));
         // Even a failed decryption makes the key, so that the next encryption uses the same one.
         QVERIFY(decrypt_password(Json("gAAAAAAdwJ6wAAECAwQFBgcICQoLDA0ODy021cpGVWKZ_eEwCGM4BLLF_5CV9dOPmrhuVUPgJob"
-                                       "wOz7JcbmrR64jVmpU4IwqDA==")) == std::nullopt);
+                                      "wOz7JcbmrR64jVmpU4IwqDA==")) == std::nullopt);
         QVERIFY(QFile::exists(env_->key_file()));
         const QByteArray key = file_bytes(env_->key_file());
         QCOMPARE(key.size(), 44);
@@ -245,8 +248,9 @@ private Q_SLOTS:
     void invalid_key_file_is_never_overwritten() {
         QFETCH(QByteArray, content);
         write_file(env_->key_file(), content);
-        const QString token = QStringLiteral("gAAAAAAdwJ6wAAECAwQFBgcICQoLDA0ODy021cpGVWKZ_eEwCGM4BLLF_5CV9dOPmrhuVUPgJobwOz7J"
-                                             "cbmrR64jVmpU4IwqDA==");
+        const QString token =
+            QStringLiteral("gAAAAAAdwJ6wAAECAwQFBgcICQoLDA0ODy021cpGVWKZ_eEwCGM4BLLF_5CV9dOPmrhuVUPgJobwOz7J"
+                           "cbmrR64jVmpU4IwqDA==");
         QVERIFY(decrypt_password(to_json(token)) == std::nullopt);
         QVERIFY_THROWS_EXCEPTION(EncryptionError, encrypt_password(QStringLiteral("pw")));
         QVERIFY(file_bytes(env_->key_file()) == content);
@@ -334,7 +338,7 @@ private Q_SLOTS:
         const auto raw = fernet::decode_key(file_bytes(env_->key_file()).toStdString());
         QVERIFY(raw.has_value());
         for (const std::string& bytes : {std::string("\xff\xfe"), std::string("\xc0\xaf"), std::string("\xed\xa0\x80"),
-                                        std::string("ab\xe2\x82")}) {
+                                         std::string("ab\xe2\x82")}) {
             const std::string bad = fernet::encrypt(*raw, bytes);
             QVERIFY(decrypt_password(Json(bad)) == std::nullopt);
         }

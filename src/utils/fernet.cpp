@@ -44,7 +44,8 @@ std::string encode_base64(const std::string& bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        const unsigned v =
+            (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
         out += ALPHABET[v >> 18 & 63];
         out += ALPHABET[v >> 12 & 63];
         out += ALPHABET[v >> 6 & 63];
@@ -168,7 +169,9 @@ std::optional<std::string> decode_key(const std::string& key_text) {
     return raw;
 }
 
-std::string generate_key() { return encode_base64(random_bytes(KEY_SIZE)); }
+std::string generate_key() {
+    return encode_base64(random_bytes(KEY_SIZE));
+}
 
 std::string encrypt(const std::string& raw_key, const std::string& plaintext, std::uint64_t timestamp,
                     const std::string& iv) {
@@ -207,9 +210,8 @@ std::string encrypt(const std::string& raw_key, const std::string& plaintext, st
 }
 
 std::string encrypt(const std::string& raw_key, const std::string& plaintext) {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return encrypt(raw_key, plaintext, std::uint64_t(now < 0 ? 0 : now), random_bytes(IV_SIZE));
 }
 
@@ -232,8 +234,7 @@ std::optional<std::string> decrypt(const std::string& raw_key, const std::string
 
         CipherContext context = new_context();
         if (EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
-                               reinterpret_cast<const unsigned char*>(raw_key.data() + HALF_KEY),
-                               bytes + 1 + 8) != 1)
+                               reinterpret_cast<const unsigned char*>(raw_key.data() + HALF_KEY), bytes + 1 + 8) != 1)
             return std::nullopt;
         std::string plaintext(ciphertext_size + BLOCK, '\0');
         int written = 0;

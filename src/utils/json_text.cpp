@@ -11,7 +11,9 @@ QString value_text(const Json& value) {
     return QString::fromStdString(value.dump());
 }
 
-bool has_field(const Json& record, const char* key) { return record.is_object() && record.contains(key); }
+bool has_field(const Json& record, const char* key) {
+    return record.is_object() && record.contains(key);
+}
 
 QString field_text(const Json& record, const char* key, const QString& missing) {
     if (!has_field(record, key))

@@ -7,7 +7,9 @@
 // The configuration mapping and its account records keep their key order (ordered_json).
 using Json = nlohmann::ordered_json;
 
-inline Json to_json(const QString& text) { return Json(text.toStdString()); }
+inline Json to_json(const QString& text) {
+    return Json(text.toStdString());
+}
 
 // A stored value as text: a string as it stands, a number in decimal, a boolean as true/false,
 // null as the empty text; anything else as its compact JSON.

@@ -145,9 +145,13 @@ std::optional<QString> FernetCipher::decrypt(const QString& token) const {
     return decode_utf8(*plaintext);
 }
 
-FernetCipher get_or_create_fernet_key() { return FernetCipher(look_up_raw_key()); }
+FernetCipher get_or_create_fernet_key() {
+    return FernetCipher(look_up_raw_key());
+}
 
-QString encrypt_password(const QString& password) { return get_or_create_fernet_key().encrypt(password); }
+QString encrypt_password(const QString& password) {
+    return get_or_create_fernet_key().encrypt(password);
+}
 
 std::optional<QString> decrypt_password(const Json& token) {
     try {
