@@ -427,7 +427,6 @@ private Q_SLOTS:
         DezeVazavuze window;
         watcher.clear();
         window._shutting_down = shutting_down;
-        const Json before = window.config;
         window.config["streak_count"] = 4;
         window.save_config();
         QTest::qWait(200);
@@ -440,7 +439,6 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare"));
         QVERIFY(watcher.seen()[0].text.startsWith(QStringLiteral("Nu am putut salva setările: ")));
         QVERIFY(watcher.seen()[0].text.size() > QStringLiteral("Nu am putut salva setările: ").size());
-        Q_UNUSED(before);
     }
 
     void text_that_cannot_be_serialised_fails_the_save() {
@@ -451,7 +449,8 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(watcher.seen().size(), 1);
         QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare"));
-        QVERIFY(stored(QStringLiteral("accounts_json")).toString() != QStringLiteral("bad"));
+        // Nothing was written in place of the broken text, no replacement character in particular.
+        QVERIFY(!file_bytes(env_->settings_file()).contains("bad"));
         QVERIFY(!file_bytes(env_->settings_file()).contains("\\ufffd"));
     }
 
