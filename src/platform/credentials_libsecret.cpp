@@ -1,7 +1,147 @@
+// libsecret comes before anything else: its GLib headers must not meet Qt's keyword macros.
+#include <libsecret/secret.h>
+
 #include "platform/credentials.h"
 
-namespace platform {
+#include <cstring>
 
-std::optional<std::string> read_credential(const std::string&, const std::string&) { return std::nullopt; }
+namespace platform {
+namespace {
+
+// How long one look-up may take in all: an unlock prompt nobody answers, or a Secret Service that
+// is slow to start or never replies, must not hold the window. After the wait the pending calls
+// are cancelled and given a short grace period to wind down.
+constexpr guint LOOKUP_WAIT_MS = 900;
+constexpr guint CANCEL_GRACE_MS = 200;
+
+// The schema secret-tool and the common keyring libraries use for plain attribute look-ups. The
+// schema name itself is not matched, so items stored under any schema with these attributes count.
+const SecretSchema* generic_schema() {
+    static const SecretSchema schema = [] {
+        SecretSchema s;
+        std::memset(&s, 0, sizeof s);
+        s.name = "org.freedesktop.Secret.Generic";
+        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"username", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
+// One look-up in flight. Lives on the heap: when the service does not even react to the
+// cancellation in time the look-up is abandoned, and its callbacks, which can then never run
+// (nobody iterates the private context again), must not point into a finished stack frame.
+struct Lookup {
+    GCancellable* cancellable = nullptr;
+    SecretService* service = nullptr;
+    GHashTable* attributes = nullptr;
+    std::optional<std::string> secret;
+    bool finished = false;
+
+    ~Lookup() {
+        if (attributes)
+            g_hash_table_unref(attributes);
+        if (service)
+            g_object_unref(service);
+        if (cancellable)
+            g_object_unref(cancellable);
+    }
+};
+
+void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* lookup = static_cast<Lookup*>(data);
+    GError* error = nullptr;
+    GList* items = secret_service_search_finish(SECRET_SERVICE(source), result, &error);
+    if (error) {
+        g_error_free(error);
+    }
+    // Only an unlocked item with its secret loaded counts; locked items are never unlocked here.
+    for (GList* node = items; node != nullptr && !lookup->secret; node = node->next) {
+        auto* item = SECRET_ITEM(node->data);
+        if (secret_item_get_locked(item))
+            continue;
+        SecretValue* value = secret_item_get_secret(item);
+        if (value == nullptr)
+            continue;
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        if (bytes != nullptr)
+            lookup->secret = std::string(bytes, length);
+        secret_value_unref(value);
+    }
+    g_list_free_full(items, g_object_unref);
+    lookup->finished = true;
+}
+
+void on_opened(GObject*, GAsyncResult* result, gpointer data) {
+    auto* lookup = static_cast<Lookup*>(data);
+    GError* error = nullptr;
+    lookup->service = secret_service_open_finish(result, &error);
+    if (error || lookup->service == nullptr) {
+        if (error)
+            g_error_free(error);
+        lookup->finished = true;
+        return;
+    }
+    // No SECRET_SEARCH_UNLOCK: a locked collection would raise a prompt that may never be answered.
+    secret_service_search(lookup->service, generic_schema(), lookup->attributes,
+                          SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), lookup->cancellable,
+                          on_searched, lookup);
+}
+
+gboolean on_deadline(gpointer flag) {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+}
+
+// Iterates the context until the look-up finishes or the time is up; true when it finished.
+bool run_until_finished(GMainContext* context, const Lookup& lookup, guint milliseconds) {
+    bool timed_out = false;
+    GSource* timer = g_timeout_source_new(milliseconds);
+    g_source_set_callback(timer, on_deadline, &timed_out, nullptr);
+    g_source_attach(timer, context);
+    while (!lookup.finished && !timed_out)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    return lookup.finished;
+}
+
+} // namespace
+
+std::optional<std::string> read_credential(const std::string& service, const std::string& user) {
+    // A private context: the caller's own event loop (Qt's, which may itself run on GLib) never
+    // dispatches these callbacks, and nothing of this look-up outlives the call except when it has
+    // to be abandoned.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+
+    auto* lookup = new Lookup;
+    lookup->cancellable = g_cancellable_new();
+    lookup->attributes =
+        secret_attributes_build(generic_schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
+
+    // A service object of our own for each look-up (not libsecret's shared one), so that its
+    // D-Bus subscriptions go with it and no state is kept between calls.
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, lookup->cancellable, on_opened, lookup);
+
+    bool finished = run_until_finished(context, *lookup, LOOKUP_WAIT_MS);
+    if (!finished) {
+        g_cancellable_cancel(lookup->cancellable);
+        finished = run_until_finished(context, *lookup, CANCEL_GRACE_MS);
+    }
+
+    std::optional<std::string> secret;
+    if (finished) {
+        secret = std::move(lookup->secret);
+        delete lookup;
+    }
+    // An abandoned look-up keeps its state and the context alive through its pending tasks; both
+    // are small, and no callback can run on them again.
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return secret;
+}
 
 } // namespace platform

@@ -7,7 +7,9 @@
 // The configuration mapping and its account records keep their key order (ordered_json).
 using Json = nlohmann::ordered_json;
 
-inline Json to_json(const QString& text) { return Json(text.toStdString()); }
+inline Json to_json(const QString& text) {
+    return Json(text.toStdString());
+}
 
 // A stored value as text: a string as it stands, a number in decimal, a boolean as true/false,
 // null as the empty text; anything else as its compact JSON.
@@ -18,6 +20,26 @@ QString field_text(const Json& record, const char* key, const QString& missing =
 
 // Whether a record is a mapping holding `key`.
 bool has_field(const Json& record, const char* key);
+
+// How reading the stored account list text went.
+enum class AccountsTextState {
+    list,       // a list: its elements are the account records, as they stand
+    unparsable, // no JSON text this program can keep unchanged
+    not_a_list, // JSON whose top-level value is not a list
+};
+
+struct ParsedAccounts {
+    AccountsTextState state = AccountsTextState::list;
+    Json accounts = Json::array(); // the list, or an empty list when the text gave none
+};
+
+// Reads the account list from its stored text. Any JSON layout is accepted, and each record's keys
+// keep their order. Text that could not be written back unchanged counts as unparsable: a repeated
+// key in a mapping (one value would be lost), a number beyond the range of a double or a whole
+// number beyond 64 bits (it would change its kind or value), and nesting deeper than
+// MAX_JSON_DEPTH (writing it back would exhaust the stack).
+ParsedAccounts parse_accounts_json(const std::string& text);
+inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 
 // The stored text form of the account list: 4-space indent, keys in their own order, every
 // character outside U+0020..U+007E as a lower-case \u escape.

@@ -1,12 +1,165 @@
 #include "utils/key_store.h"
 
+#include "platform/credentials.h"
 #include "utils/errors.h"
+#include "utils/fernet.h"
+#include "utils/startup.h"
 
-QString FernetCipher::encrypt(const QString&) const { throw EncryptionError("not implemented"); }
-std::optional<QString> FernetCipher::decrypt(const QString&) const { return std::nullopt; }
+#include <QFile>
+#include <QFileInfo>
 
-FernetCipher get_or_create_fernet_key() { throw EncryptionError("not implemented"); }
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
-QString encrypt_password(const QString& password) { return get_or_create_fernet_key().encrypt(password); }
+namespace {
 
-std::optional<QString> decrypt_password(const Json&) { return std::nullopt; }
+constexpr const char* KEYRING_USER = "fernet_key";
+
+// Strict UTF-8 to UTF-16: overlong forms, surrogates, code points above U+10FFFF and truncated
+// sequences are rejected. A leading byte order mark is kept as a character.
+std::optional<QString> decode_utf8(const std::string& bytes) {
+    QString text;
+    text.reserve(qsizetype(bytes.size()));
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = (unsigned char)bytes[i];
+        if (lead < 0x80) {
+            text.append(QChar(lead));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0;
+        char32_t minimum = 0;
+        if ((lead & 0xe0) == 0xc0) {
+            length = 2, code = lead & 0x1f, minimum = 0x80;
+        } else if ((lead & 0xf0) == 0xe0) {
+            length = 3, code = lead & 0x0f, minimum = 0x800;
+        } else if ((lead & 0xf8) == 0xf0) {
+            length = 4, code = lead & 0x07, minimum = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + std::size_t(length) > bytes.size())
+            return std::nullopt;
+        for (int k = 1; k < length; ++k) {
+            const unsigned char next = (unsigned char)bytes[i + std::size_t(k)];
+            if ((next & 0xc0) != 0x80)
+                return std::nullopt;
+            code = code << 6 | (next & 0x3f);
+        }
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return std::nullopt;
+        if (code >= 0x10000) {
+            text.append(QChar::highSurrogate(code));
+            text.append(QChar::lowSurrogate(code));
+        } else {
+            text.append(QChar(char16_t(code)));
+        }
+        i += std::size_t(length);
+    }
+    return text;
+}
+
+// UTF-8 bytes of a text; an unpaired surrogate has no UTF-8 form and fails the encryption
+// rather than being replaced, which would change the password.
+std::string encode_utf8(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            throw EncryptionError("The password holds an unpaired UTF-16 surrogate and cannot be encrypted.");
+    }
+    return text.toStdString();
+}
+
+std::string read_key_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EncryptionError("The key file cannot be opened: " + file.errorString().toStdString());
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EncryptionError("The key file cannot be read: " + file.errorString().toStdString());
+    const std::optional<std::string> raw = fernet::decode_key(content.toStdString());
+    if (!raw)
+        throw EncryptionError("The key file does not hold a valid Fernet key.");
+    return *raw;
+}
+
+std::string create_key_file(const QString& path) {
+    const std::string key_text = fernet::generate_key();
+    QFile file(path);
+    // NewOnly creates the file exclusively (never over an existing file or a dangling link), and
+    // the permissions are applied at creation: readable and writable by the user only.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw EncryptionError("The key file cannot be created: " + file.errorString().toStdString());
+    bool written = file.write(key_text.data(), qint64(key_text.size())) == qint64(key_text.size()) && file.flush();
+#ifndef _WIN32
+    // The key must reach the disk before any token made with it is saved.
+    written = written && ::fsync(file.handle()) == 0;
+#endif
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        // Only the file made just now goes: a partial key would block every later attempt.
+        const std::string reason = file.errorString().toStdString();
+        file.remove();
+        throw EncryptionError("The key file cannot be written: " + reason);
+    }
+    const std::optional<std::string> raw = fernet::decode_key(key_text);
+    if (!raw)
+        throw EncryptionError("A new key could not be made.");
+    return *raw;
+}
+
+// The whole look-up: credential store first, then the key file, created when missing. Throws
+// when no lasting key is available.
+std::string look_up_raw_key() {
+    const std::optional<std::string> secret = platform::read_credential(KEYRING_SERVICE.toStdString(), KEYRING_USER);
+    if (secret && !secret->empty()) {
+        const std::optional<std::string> raw = fernet::decode_key(*secret);
+        if (!raw)
+            throw EncryptionError("The key in the credential store is not a valid Fernet key.");
+        return *raw;
+    }
+    if (FERNET_KEY_FILE.isEmpty())
+        throw EncryptionError("The key file's location is not known.");
+    if (QFileInfo::exists(FERNET_KEY_FILE))
+        return read_key_file(FERNET_KEY_FILE);
+    return create_key_file(FERNET_KEY_FILE);
+}
+
+} // namespace
+
+QString FernetCipher::encrypt(const QString& plaintext) const {
+    return QString::fromStdString(fernet::encrypt(raw_key_, encode_utf8(plaintext)));
+}
+
+std::optional<QString> FernetCipher::decrypt(const QString& token) const {
+    const std::optional<std::string> plaintext = fernet::decrypt(raw_key_, token.toStdString());
+    if (!plaintext)
+        return std::nullopt;
+    return decode_utf8(*plaintext);
+}
+
+FernetCipher get_or_create_fernet_key() {
+    return FernetCipher(look_up_raw_key());
+}
+
+QString encrypt_password(const QString& password) {
+    return get_or_create_fernet_key().encrypt(password);
+}
+
+std::optional<QString> decrypt_password(const Json& token) {
+    try {
+        const FernetCipher cipher = get_or_create_fernet_key();
+        if (!token.is_string())
+            return std::nullopt;
+        return cipher.decrypt(QString::fromStdString(token.get<std::string>()));
+    } catch (...) {
+        return std::nullopt;
+    }
+}

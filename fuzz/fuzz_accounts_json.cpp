@@ -1,0 +1,32 @@
+// The stored account list read as the load reads it: never a crash, and whatever is taken as a
+// list is written back in the stored text form (pure ASCII) and reads back as the same list.
+#include "utils/json_text.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const ParsedAccounts parsed = parse_accounts_json(input);
+    if (parsed.state != AccountsTextState::list) {
+        if (!parsed.accounts.is_array() || !parsed.accounts.empty())
+            std::abort();
+        return 0;
+    }
+    const std::string text = accounts_json_text(parsed.accounts);
+    for (unsigned char c : text)
+        if (c > 0x7e || (c < 0x20 && c != '\n'))
+            std::abort();
+    const ParsedAccounts again = parse_accounts_json(text);
+    if (again.state != AccountsTextState::list || again.accounts != parsed.accounts)
+        std::abort();
+    if (accounts_json_text(again.accounts) != text)
+        std::abort();
+    // The helpers the table uses on every record.
+    for (const Json& record : parsed.accounts) {
+        (void)field_text(record, "nickname");
+        (void)has_field(record, "password");
+    }
+    return 0;
+}

@@ -1,0 +1,493 @@
+// The configuration store on disk: defaults, the stored text form of the account list, migration
+// from the older list form, encryption of plain passwords at load, hand-edited values, and the
+// report of a failed save.
+
+#include "test_support.h"
+
+#include "ui_main.h"
+#include "utils/errors.h"
+#include "utils/key_store.h"
+#include "utils/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The store as any other part of the program (or an older version of it) sees it.
+void write_store(const std::function<void(QSettings&)>& fill) {
+    QSettings store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));
+    fill(store);
+    store.sync();
+    QCOMPARE(store.status(), QSettings::NoError);
+}
+
+QVariant stored(const QString& key) {
+    QSettings store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));
+    return store.value(key);
+}
+
+Json stored_accounts() {
+    return Json::parse(stored(QStringLiteral("accounts_json")).toString().toStdString());
+}
+
+QVariantMap old_record(const QString& nickname, const QString& password) {
+    return QVariantMap{{QStringLiteral("nickname"), nickname},
+                       {QStringLiteral("password"), password},
+                       {QStringLiteral("folder"), QStringLiteral("C:\\Games\\GTA")},
+                       {QStringLiteral("delay"), 25},
+                       {QStringLiteral("last_connected"), QStringLiteral("-")}};
+}
+
+const char* const WARN_PARSE = "[WARN] Eroare la parsarea JSON pentru conturi. Folosim o listă goală.";
+const char* const WARN_NOT_LIST = "[WARN] 'accounts_json' nu conține o listă validă. Se resetează.";
+const char* const INFO_MIGRATION = "[INFO] Se migrează conturile din formatul vechi.";
+
+// The console lines a load printed, without the start-up line.
+QStringList lines_of(const QString& captured) {
+    QStringList lines;
+    for (const QString& line : captured.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String(" Config dir:")))
+            lines << line;
+    return lines;
+}
+
+} // namespace
+
+class TestConfigStore : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> env_;
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus"); }
+    void init() { env_ = std::make_unique<TestEnvironment>(); }
+    void cleanup() { env_.reset(); }
+
+    void first_run_defaults() {
+        DezeVazavuze window;
+        QStringList keys;
+        for (const auto& item : window.config.items())
+            keys << QString::fromStdString(item.key());
+        QCOMPARE(keys, (QStringList{"samp_path", "accounts", "delay", "auto_sleep", "minimize_after_login",
+                                    "theme_color", "last_streak_date", "streak_count"}));
+        const Json& config = window.config;
+        QVERIFY(config["samp_path"] == Json(""));
+        QVERIFY(config["accounts"] == Json::array());
+        QVERIFY(config["delay"] == Json(20));
+        QVERIFY(config["auto_sleep"] == Json(true));
+        QVERIFY(config["minimize_after_login"] == Json(true));
+        QVERIFY(config["theme_color"] == Json("#4a90e2"));
+        QVERIFY(config["last_streak_date"].is_null());
+        QVERIFY(config["streak_count"] == Json(0));
+
+        // The load itself prints and writes nothing, and makes no key.
+        const QByteArray before = file_bytes(env_->settings_file());
+        StdoutCapture capture;
+        window.load_config();
+        QCOMPARE(lines_of(capture.text()), QStringList());
+        QCOMPARE(file_bytes(env_->settings_file()), before);
+        QVERIFY(!QFile::exists(env_->key_file()));
+    }
+
+    void saved_values_read_back_with_their_type() {
+        DezeVazavuze window;
+        window.config["samp_path"] = "C:\\Jocuri\\GTA San Andreas";
+        window.config["auto_sleep"] = false;
+        window.config["theme_color"] = "#112233";
+        window.config["last_streak_date"] = nullptr;
+        window.config["streak_count"] = 7;
+        window.save_config();
+
+        const QString text = QString::fromUtf8(file_bytes(env_->settings_file()));
+        QVERIFY(text.contains(QLatin1String("last_streak_date=@Invalid()")));
+        QVERIFY(text.contains(QLatin1String("accounts_json=[]")));
+        window.load_config();
+        QVERIFY(window.config["samp_path"] == Json("C:\\Jocuri\\GTA San Andreas"));
+        QVERIFY(window.config["auto_sleep"] == Json(false));
+        QVERIFY(window.config["minimize_after_login"] == Json(true));
+        QVERIFY(window.config["theme_color"] == Json("#112233"));
+        QVERIFY(window.config["last_streak_date"].is_null());
+        QVERIFY(window.config["streak_count"] == Json(7));
+        QVERIFY(window.config["delay"] == Json(20));
+
+        window.config["last_streak_date"] = "2024-03-01";
+        window.save_config();
+        window.load_config();
+        QVERIFY(window.config["last_streak_date"] == Json("2024-03-01"));
+    }
+
+    void unusable_account_text_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("empty text") << QString() << WARN_PARSE;
+        QTest::newRow("broken JSON") << QStringLiteral("[{\"nickname\": \"a\",]") << WARN_PARSE;
+        QTest::newRow("mapping") << QStringLiteral("{}") << WARN_NOT_LIST;
+        QTest::newRow("null") << QStringLiteral("null") << WARN_NOT_LIST;
+        QTest::newRow("number") << QStringLiteral("5") << WARN_NOT_LIST;
+        QTest::newRow("repeated key") << QStringLiteral("[{\"nickname\": \"a\", \"nickname\": \"b\"}]") << WARN_PARSE;
+        QTest::newRow("number out of range") << QStringLiteral("[{\"delay\": 1e400}]") << WARN_PARSE;
+        QTest::newRow("whole number beyond 64 bits")
+            << QStringLiteral("[{\"delay\": 123456789012345678901234}]") << WARN_PARSE;
+        QTest::newRow("nesting too deep")
+            << QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']')) << WARN_PARSE;
+    }
+    void unusable_account_text() {
+        QFETCH(QString, text);
+        QFETCH(QString, warning);
+        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
+        std::unique_ptr<DezeVazavuze> window;
+        {
+            StdoutCapture capture;
+            window = std::make_unique<DezeVazavuze>();
+            QVERIFY(lines_of(capture.text()).contains(warning));
+        }
+        QVERIFY(window->config["accounts"] == Json::array());
+
+        // What the program could not read stays in the store until an account replaces it.
+        window->config["streak_count"] = 3;
+        window->save_config();
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
+        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 3);
+
+        window->config["accounts"].push_back(Json{{"nickname", "nou"}});
+        window->save_config();
+        QVERIFY(stored_accounts() == Json::parse(R"([{"nickname": "nou"}])"));
+    }
+
+    void account_list_that_is_not_text() {
+        // A hand-edited store file with the JSON unquoted: Qt reads it back as a list of texts.
+        write_file(env_->settings_file(), "[General]\naccounts_json=[{\"nickname\": \"a\"}, {\"nickname\": \"b\"}]\n");
+        const QVariant before = stored(QStringLiteral("accounts_json"));
+        QCOMPARE(before.typeId(), int(QMetaType::QStringList));
+        std::unique_ptr<DezeVazavuze> window;
+        {
+            StdoutCapture capture;
+            window = std::make_unique<DezeVazavuze>();
+            QVERIFY(lines_of(capture.text()).contains(QString::fromUtf8(WARN_NOT_LIST)));
+        }
+        QVERIFY(window->config["accounts"] == Json::array());
+        window->save_config();
+        QCOMPARE(stored(QStringLiteral("accounts_json")), before);
+    }
+
+    void records_keep_order_kind_and_unknown_fields() {
+        const QString text =
+            QStringLiteral(R"([{"last_connected": "-", "extra": {"a": [1, 2.5, null]}, "delay": 20.0, "nickname": "x",)"
+                           R"( "flag": false, "password": null}, "not a record", 7, null, [1]])");
+        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
+        const QByteArray before = file_bytes(env_->settings_file());
+        DezeVazavuze window;
+        // Nothing to encrypt, so the load wrote nothing.
+        QCOMPARE(file_bytes(env_->settings_file()), before);
+        window.save_config();
+        const std::string saved = stored(QStringLiteral("accounts_json")).toString().toStdString();
+        QVERIFY(saved == accounts_json_text(Json::parse(text.toStdString())));
+        QVERIFY(saved.find("\"delay\": 20.0,") != std::string::npos);
+        QVERIFY(Json::parse(saved) == Json::parse(text.toStdString()));
+        QStringList keys;
+        const Json first = Json::parse(saved)[0];
+        for (const auto& item : first.items())
+            keys << QString::fromStdString(item.key());
+        QCOMPARE(keys, (QStringList{"last_connected", "extra", "delay", "nickname", "flag", "password"}));
+    }
+
+    void text_form_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("empty list") << QByteArray("[]") << QByteArray("[]");
+        QTest::newRow("new record")
+            << QByteArray(
+                   R"([{"nickname":"Ion","password":"gAAAAAB","folder":"D:/GTA","delay":"Press F9 on dialog login","last_connected":"-"}])")
+            << QByteArray("[\n    {\n        \"nickname\": \"Ion\",\n        \"password\": \"gAAAAAB\",\n"
+                          "        \"folder\": \"D:/GTA\",\n        \"delay\": \"Press F9 on dialog login\",\n"
+                          "        \"last_connected\": \"-\"\n    }\n]");
+        QTest::newRow("two records")
+            << QByteArray(R"([{"delay":20},{"delay":35}])")
+            << QByteArray("[\n    {\n        \"delay\": 20\n    },\n    {\n        \"delay\": 35\n    }\n]");
+        QTest::newRow("diacritics and backslashes")
+            << QByteArray("[{\"nickname\":\"\xc4\x83\xc8\x99\",\"folder\":\"C:\\\\Jocuri\\\\GTA\"}]")
+            << QByteArray("[\n    {\n        \"nickname\": \"\\u0103\\u0219\",\n"
+                          "        \"folder\": \"C:\\\\Jocuri\\\\GTA\"\n    }\n]");
+        QTest::newRow("control characters and DEL")
+            << QByteArray("[\"\\b\\f\\n\\r\\t\\u0001\\u001f\\u007f\\\"/\"]")
+            << QByteArray("[\n    \"\\b\\f\\n\\r\\t\\u0001\\u001f\\u007f\\\"/\"\n]");
+        QTest::newRow("above U+FFFF as surrogates")
+            << QByteArray("[\"\xf0\x9f\x94\xa5\xef\xbf\xbf\"]") << QByteArray("[\n    \"\\ud83d\\udd25\\uffff\"\n]");
+        QTest::newRow("kinds of values")
+            << QByteArray(R"([{"a":1,"b":-2.5,"c":20.0,"d":true,"e":null,"f":{},"g":[],"h":18446744073709551615}])")
+            << QByteArray(
+                   "[\n    {\n        \"a\": 1,\n        \"b\": -2.5,\n        \"c\": 20.0,\n        \"d\": true,\n"
+                   "        \"e\": null,\n        \"f\": {},\n        \"g\": [],\n"
+                   "        \"h\": 18446744073709551615\n    }\n]");
+    }
+    void text_form() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, expected);
+        const ParsedAccounts parsed = parse_accounts_json(json.toStdString());
+        QVERIFY(parsed.state == AccountsTextState::list);
+        QCOMPARE(QByteArray::fromStdString(accounts_json_text(parsed.accounts)), expected);
+
+        // The same bytes reach the store through a save.
+        DezeVazavuze window;
+        window.config["accounts"] = parsed.accounts;
+        window.save_config();
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString().toUtf8(), expected);
+    }
+
+    void plain_passwords_are_encrypted_once() {
+        const QString token = encrypt_password(QStringLiteral("deja"));
+        const Json accounts = Json::array({
+            Json{{"nickname", "a"}, {"password", "parolă simplă"}},
+            Json{{"nickname", "b"}, {"password", token.toStdString()}},
+            Json{{"nickname", "c"}, {"password", ""}},
+            Json{{"nickname", "d"}},
+            Json{{"nickname", "e"}, {"password", 12345}},
+            Json{{"nickname", "f"}, {"password", nullptr}},
+            Json("not a record"),
+        });
+        write_store([&](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"), QString::fromStdString(accounts.dump()));
+        });
+        std::unique_ptr<DezeVazavuze> window;
+        {
+            StdoutCapture capture;
+            window = std::make_unique<DezeVazavuze>();
+            QVERIFY(!capture.text().contains(QStringLiteral("parolă")));
+        }
+        const Json& loaded = window->config["accounts"];
+        const std::string new_token = loaded[0]["password"].get<std::string>();
+        QVERIFY(new_token.rfind("gAAAA", 0) == 0);
+        QVERIFY(decrypt_password(loaded[0]["password"]) == std::optional<QString>(QStringLiteral("parolă simplă")));
+        for (std::size_t i = 1; i < accounts.size(); ++i)
+            QVERIFY(loaded[i] == accounts[i]);
+
+        // Saved at once, and a second load finds nothing more to encrypt.
+        QVERIFY(stored_accounts() == loaded);
+        const QByteArray after = file_bytes(env_->settings_file());
+        QVERIFY(!after.contains("parol"));
+        window->load_config();
+        QVERIFY(window->config["accounts"][0]["password"] == Json(new_token));
+        QCOMPARE(file_bytes(env_->settings_file()), after);
+    }
+
+    void migration_from_the_older_list() {
+        write_store([](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"), QStringLiteral("[]"));
+            s.setValue(QStringLiteral("accounts"),
+                       QVariantList{old_record(QStringLiteral("Ana"), QStringLiteral("unu")),
+                                    old_record(QStringLiteral("Bogdan"), QStringLiteral("doi")),
+                                    QStringLiteral("not a record")});
+        });
+        std::unique_ptr<DezeVazavuze> window;
+        {
+            StdoutCapture capture;
+            window = std::make_unique<DezeVazavuze>();
+            QVERIFY(lines_of(capture.text()).contains(QString::fromUtf8(INFO_MIGRATION)));
+        }
+        const Json& accounts = window->config["accounts"];
+        QCOMPARE(accounts.size(), std::size_t(3));
+        QVERIFY(accounts[0]["nickname"] == Json("Ana"));
+        QVERIFY(accounts[0]["delay"] == Json(25));
+        QVERIFY(accounts[0]["folder"] == Json("C:\\Games\\GTA"));
+        QVERIFY(decrypt_password(accounts[0]["password"]) == std::optional<QString>(QStringLiteral("unu")));
+        QVERIFY(decrypt_password(accounts[1]["password"]) == std::optional<QString>(QStringLiteral("doi")));
+        QVERIFY(accounts[2] == Json("not a record"));
+
+        // Saved at once: the list under accounts_json, the older key gone from the file.
+        QVERIFY(stored_accounts() == accounts);
+        const QByteArray on_disk = file_bytes(env_->settings_file());
+        QVERIFY(!on_disk.contains("\naccounts="));
+        QVERIFY(on_disk.contains("\naccounts_json="));
+    }
+
+    void migration_line_without_a_takeover_data() {
+        QTest::addColumn<QVariant>("old_value");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("empty list") << QVariant(QVariantList()) << 0;
+        QTest::newRow("text") << QVariant(QStringLiteral("garbage")) << 0;
+        QTest::newRow("number") << QVariant(3) << 0;
+        QTest::newRow("list without passwords")
+            << QVariant(QVariantList{QVariantMap{{QStringLiteral("nickname"), QStringLiteral("x")}}}) << 1;
+    }
+    void migration_line_without_a_takeover() {
+        QFETCH(QVariant, old_value);
+        QFETCH(int, taken);
+        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts"), old_value); });
+        const QByteArray before = file_bytes(env_->settings_file());
+        std::unique_ptr<DezeVazavuze> window;
+        {
+            StdoutCapture capture;
+            window = std::make_unique<DezeVazavuze>();
+            const QStringList lines = lines_of(capture.text());
+            QVERIFY(lines.contains(QString::fromUtf8(INFO_MIGRATION)));
+            QVERIFY(lines.filter(QStringLiteral("[WARN]")).isEmpty());
+        }
+        QCOMPARE(int(window->config["accounts"].size()), taken);
+        // No password to encrypt: nothing written during the load; the next save drops the key.
+        QCOMPARE(file_bytes(env_->settings_file()), before);
+        window->save_config();
+        QVERIFY(!stored(QStringLiteral("accounts")).isValid());
+    }
+
+    void older_list_ignored_when_the_new_one_has_accounts() {
+        write_store([](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"), QStringLiteral(R"([{"nickname": "nou"}])"));
+            s.setValue(QStringLiteral("accounts"),
+                       QVariantList{old_record(QStringLiteral("vechi"), QStringLiteral("p"))});
+        });
+        std::unique_ptr<DezeVazavuze> window;
+        {
+            StdoutCapture capture;
+            window = std::make_unique<DezeVazavuze>();
+            QVERIFY(!lines_of(capture.text()).contains(QString::fromUtf8(INFO_MIGRATION)));
+        }
+        QVERIFY(window->config["accounts"] == Json::parse(R"([{"nickname": "nou"}])"));
+        window->save_config();
+        QVERIFY(!stored(QStringLiteral("accounts")).isValid());
+        QVERIFY(!file_bytes(env_->settings_file()).contains("vechi"));
+    }
+
+    void hand_edited_scalars_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("config_json");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("delay as text") << "delay" << QVariant("abc") << QByteArray("20") << true;
+        QTest::newRow("delay real") << "delay" << QVariant("3.7") << QByteArray("20") << true;
+        QTest::newRow("delay convertible") << "delay" << QVariant("35") << QByteArray("35") << false;
+        QTest::newRow("streak count as text") << "streak_count" << QVariant("x") << QByteArray("0") << true;
+        QTest::newRow("theme as a list") << "theme_color" << QVariant(QStringList{"#ff0000", "#00ff00"})
+                                         << QByteArray("\"#4a90e2\"") << true;
+        QTest::newRow("auto sleep as a list")
+            << "auto_sleep" << QVariant(QStringList{"a", "b"}) << QByteArray("true") << true;
+        QTest::newRow("boolean from text")
+            << "minimize_after_login" << QVariant("false") << QByteArray("false") << false;
+        QTest::newRow("streak date as a list")
+            << "last_streak_date" << QVariant(QStringList{"2024", "01"}) << QByteArray("null") << true;
+    }
+    void hand_edited_scalars() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, config_json);
+        QFETCH(bool, kept);
+        write_store([&](QSettings& s) { s.setValue(key, value); });
+        DezeVazavuze window;
+        const std::string name = key.toStdString();
+        QVERIFY(window.config[name] == Json::parse(config_json.toStdString()));
+        window.save_config();
+        if (kept)
+            QCOMPARE(stored(key), value);
+        else
+            QVERIFY(Json::parse(config_json.toStdString()) == window.config[name]);
+
+        // Once the program sets its own value, that value is written.
+        if (key == QLatin1String("delay") || key == QLatin1String("streak_count"))
+            window.config[name] = 9;
+        else if (key == QLatin1String("theme_color") || key == QLatin1String("last_streak_date"))
+            window.config[name] = "#010203";
+        else
+            window.config[name] = !window.config[name].get<bool>();
+        window.save_config();
+        window.load_config();
+        QVERIFY(window.config[name] != Json::parse(config_json.toStdString()));
+    }
+
+    void failed_save_shows_the_error_box_data() {
+        QTest::addColumn<bool>("shutting_down");
+        QTest::newRow("running") << false;
+        QTest::newRow("shutting down") << true;
+    }
+    void failed_save_shows_the_error_box() {
+        QFETCH(bool, shutting_down);
+        // A file where the store's folder should be: the store cannot be written.
+        write_file(env_->config_home() + QStringLiteral("/SampVantorel"), "in the way");
+        ModalWatcher watcher;
+        DezeVazavuze window;
+        watcher.clear();
+        window._shutting_down = shutting_down;
+        window.config["streak_count"] = 4;
+        window.save_config();
+        QTest::qWait(200);
+        QVERIFY(window.config["streak_count"] == Json(4));
+        if (shutting_down) {
+            QCOMPARE(watcher.seen().size(), 0);
+            return;
+        }
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare"));
+        QVERIFY(watcher.seen()[0].text.startsWith(QStringLiteral("Nu am putut salva setările: ")));
+        QVERIFY(watcher.seen()[0].text.size() > QStringLiteral("Nu am putut salva setările: ").size());
+    }
+
+    void text_that_cannot_be_serialised_fails_the_save() {
+        DezeVazavuze window;
+        ModalWatcher watcher;
+        window.config["accounts"] = Json::array({Json{{"nickname", std::string("bad \xff byte")}}});
+        window.save_config();
+        QTest::qWait(200);
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare"));
+        // Nothing was written in place of the broken text, no replacement character in particular.
+        QVERIFY(!file_bytes(env_->settings_file()).contains("bad"));
+        QVERIFY(!file_bytes(env_->settings_file()).contains("\\ufffd"));
+    }
+
+    void encryption_failure_stops_the_load() {
+        write_file(env_->key_file(), "too short for a key");
+        write_store([](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"), QStringLiteral(R"([{"nickname": "a", "password": "clar"}])"));
+        });
+        const QByteArray before = file_bytes(env_->settings_file());
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, DezeVazavuze());
+        QCOMPARE(file_bytes(env_->settings_file()), before);
+        QCOMPARE(file_bytes(env_->key_file()), QByteArray("too short for a key"));
+    }
+
+    void program_exits_when_the_load_cannot_encrypt() {
+        write_file(env_->key_file(), "too short for a key");
+        write_store([](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"),
+                       QStringLiteral(R"([{"nickname": "a", "password": "clar-123"}])"));
+        });
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env_->config_home());
+        environment.insert(QStringLiteral("APPDATA"), qEnvironmentVariable("APPDATA"));
+        environment.insert(QStringLiteral("HOME"), qEnvironmentVariable("HOME"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VANTOREL_BINARY_DIR "/SampVantorel"), {});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QByteArray errors = program.readAllStandardError();
+        const QByteArray output = program.readAllStandardOutput();
+        QVERIFY(errors.contains("SampVantorel: "));
+        QVERIFY(!errors.contains("clar-123") && !output.contains("clar-123"));
+    }
+};
+
+QTEST_MAIN(TestConfigStore)
+#include "test_config_store.moc"
