@@ -28,7 +28,9 @@ QPair<QString, int> stored_streak(const TestEnvironment& env) {
             store.value(QStringLiteral("streak_count")).toInt()};
 }
 
-QDateTime at(const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
+QDateTime at(const char* text) {
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+}
 
 // A clock that reads `times[i]` at its i-th reading and the last entry from then on.
 struct ScriptedClock {
@@ -154,8 +156,8 @@ private Q_SLOTS:
         TestEnvironment env;
         store_streak(QStringLiteral("2025-11-14"), 4);
         auto clock = std::make_shared<ScriptedClock>(QList<QDateTime>{
-            at("2025-11-15T23:59:59.800"), at("2025-11-15T23:59:59.800"),   // start: armed for 200 ms
-            at("2025-11-15T23:59:59.900"), at("2025-11-15T23:59:59.900"),   // fires early: re-armed, 100 ms
+            at("2025-11-15T23:59:59.800"), at("2025-11-15T23:59:59.800"), // start: armed for 200 ms
+            at("2025-11-15T23:59:59.900"), at("2025-11-15T23:59:59.900"), // fires early: re-armed, 100 ms
             at("2025-11-16T00:00:00.001")});
         DezeVazavuze window(with_clock(clock));
         QCOMPARE(window.streak_label->text(), QStringLiteral("5"));
@@ -171,9 +173,7 @@ private Q_SLOTS:
     void no_check_after_the_window_is_gone() {
         TestEnvironment env;
         auto clock = std::make_shared<ScriptedClock>(QList<QDateTime>{at("2025-11-15T23:59:59.950")});
-        {
-            DezeVazavuze window(with_clock(clock));
-        }
+        { DezeVazavuze window(with_clock(clock)); }
         QTest::qWait(200);
         QCOMPARE(clock->readings, 2);
     }

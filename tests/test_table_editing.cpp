@@ -42,8 +42,11 @@ struct EditFixture {
 };
 
 Json account(const char* nickname, Json delay, const QString& folder) {
-    return Json{{"nickname", nickname}, {"password", "gAAAAAplaceholder"}, {"folder", folder.toStdString()},
-                {"delay", std::move(delay)}, {"last_connected", "-"}};
+    return Json{{"nickname", nickname},
+                {"password", "gAAAAAplaceholder"},
+                {"folder", folder.toStdString()},
+                {"delay", std::move(delay)},
+                {"last_connected", "-"}};
 }
 
 // Restores the working directory when it goes out of scope.
@@ -135,22 +138,36 @@ private Q_SLOTS:
 
     void delay_edit_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("outcome");   // "stored", "temporary" or "warning"
+        QTest::addColumn<QString>("outcome"); // "stored", "temporary" or "warning"
         QTest::addColumn<int>("stored_as");
-        QTest::newRow("5") << "5" << "stored" << 5;
-        QTest::newRow("50") << "50" << "stored" << 50;
-        QTest::newRow("7 with blanks") << "  7 " << "stored" << 7;
-        QTest::newRow("+12") << "+12" << "stored" << 12;
-        QTest::newRow("012") << "012" << "stored" << 12;
-        QTest::newRow("4") << "4" << "temporary" << 0;
-        QTest::newRow("51") << "51" << "temporary" << 0;
-        QTest::newRow("-3") << "-3" << "temporary" << 0;
-        QTest::newRow("far too large") << "99999999999999999999" << "temporary" << 0;
-        QTest::newRow("abc") << "abc" << "warning" << 0;
-        QTest::newRow("7.5") << "7.5" << "warning" << 0;
-        QTest::newRow("empty") << "" << "warning" << 0;
-        QTest::newRow("1 2") << "1 2" << "warning" << 0;
-        QTest::newRow("sign only") << "+" << "warning" << 0;
+        QTest::newRow("5") << "5"
+                           << "stored" << 5;
+        QTest::newRow("50") << "50"
+                            << "stored" << 50;
+        QTest::newRow("7 with blanks") << "  7 "
+                                       << "stored" << 7;
+        QTest::newRow("+12") << "+12"
+                             << "stored" << 12;
+        QTest::newRow("012") << "012"
+                             << "stored" << 12;
+        QTest::newRow("4") << "4"
+                           << "temporary" << 0;
+        QTest::newRow("51") << "51"
+                            << "temporary" << 0;
+        QTest::newRow("-3") << "-3"
+                            << "temporary" << 0;
+        QTest::newRow("far too large") << "99999999999999999999"
+                                       << "temporary" << 0;
+        QTest::newRow("abc") << "abc"
+                             << "warning" << 0;
+        QTest::newRow("7.5") << "7.5"
+                             << "warning" << 0;
+        QTest::newRow("empty") << ""
+                               << "warning" << 0;
+        QTest::newRow("1 2") << "1 2"
+                             << "warning" << 0;
+        QTest::newRow("sign only") << "+"
+                                   << "warning" << 0;
     }
 
     void delay_edit() {
@@ -188,7 +205,7 @@ private Q_SLOTS:
     }
 
     void rejected_delay_puts_the_stored_value_back_data() {
-        QTest::addColumn<QString>("stored");   // the record's delay as JSON; empty: no delay field
+        QTest::addColumn<QString>("stored"); // the record's delay as JSON; empty: no delay field
         QTest::addColumn<bool>("global_delay");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("put_back");
@@ -196,11 +213,16 @@ private Q_SLOTS:
                                                  << "Press F9 on dialog login";
         QTest::newRow("F9 marker, no number") << "\"Press F9 on dialog login\"" << true << "abc"
                                               << "Press F9 on dialog login";
-        QTest::newRow("stored 60, out of range") << "60" << true << "51" << "60";
-        QTest::newRow("stored 60, no number") << "60" << true << "7.5" << "60";
-        QTest::newRow("stored text") << "\" 9 \"" << true << "3" << " 9 ";
-        QTest::newRow("no delay: the global delay") << "" << true << "99" << "20";
-        QTest::newRow("no delay anywhere: 12") << "" << false << "xyz" << "12";
+        QTest::newRow("stored 60, out of range") << "60" << true << "51"
+                                                 << "60";
+        QTest::newRow("stored 60, no number") << "60" << true << "7.5"
+                                              << "60";
+        QTest::newRow("stored text") << "\" 9 \"" << true << "3"
+                                     << " 9 ";
+        QTest::newRow("no delay: the global delay") << "" << true << "99"
+                                                    << "20";
+        QTest::newRow("no delay anywhere: 12") << "" << false << "xyz"
+                                               << "12";
     }
 
     void rejected_delay_puts_the_stored_value_back() {

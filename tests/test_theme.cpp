@@ -53,7 +53,9 @@ Rules expected(std::initializer_list<std::pair<QString, QStringList>> rules) {
     return result;
 }
 
-QString lighter(const QString& color, int factor) { return QColor(color).lighter(factor).name(); }
+QString lighter(const QString& color, int factor) {
+    return QColor(color).lighter(factor).name();
+}
 
 Rules plain_button_rules(const QString& accent, const QString& hover_text) {
     return expected({{"QPushButton",
@@ -69,11 +71,11 @@ Rules highlight_button_rules(const QString& accent, const QString& hover_text) {
                      {"QPushButton:hover", {"background-color: " + accent, "color: " + hover_text}}});
 }
 
-const Rules green_button_rules = expected(
-    {{"QPushButton",
-      {"background-color: #4CAF50", "color: white", "border: 2px solid #4CAF50", "border-radius: 10px",
-       "padding: 10px 20px", "font-weight: bold", "font-size: 14px"}},
-     {"QPushButton:hover", {"background-color: #76FF03", "border-color: #76FF03", "color: black"}}});
+const Rules green_button_rules =
+    expected({{"QPushButton",
+               {"background-color: #4CAF50", "color: white", "border: 2px solid #4CAF50", "border-radius: 10px",
+                "padding: 10px 20px", "font-weight: bold", "font-size: 14px"}},
+              {"QPushButton:hover", {"background-color: #76FF03", "border-color: #76FF03", "color: black"}}});
 
 void store_theme(const QString& color) {
     QSettings store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));
@@ -92,14 +94,21 @@ private Q_SLOTS:
     void text_colour_by_brightness_data() {
         QTest::addColumn<QString>("background");
         QTest::addColumn<QString>("text");
-        QTest::newRow("default accent") << "#4a90e2" << "white";
+        QTest::newRow("default accent") << "#4a90e2"
+                                        << "white";
         QTest::newRow("default hover shade") << lighter("#4a90e2", 160) << "black";
-        QTest::newRow("white") << "#ffffff" << "black";
-        QTest::newRow("black") << "#000000" << "white";
-        QTest::newRow("exactly 0.6") << "#999999" << "white";
-        QTest::newRow("just above 0.6") << "#9a9a9a" << "black";
-        QTest::newRow("pure green") << "#00ff00" << "white";
-        QTest::newRow("khaki") << "#f0e68c" << "black";
+        QTest::newRow("white") << "#ffffff"
+                               << "black";
+        QTest::newRow("black") << "#000000"
+                               << "white";
+        QTest::newRow("exactly 0.6") << "#999999"
+                                     << "white";
+        QTest::newRow("just above 0.6") << "#9a9a9a"
+                                        << "black";
+        QTest::newRow("pure green") << "#00ff00"
+                                    << "white";
+        QTest::newRow("khaki") << "#f0e68c"
+                               << "black";
     }
 
     void text_colour_by_brightness() {
@@ -112,11 +121,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("accent");
         QTest::addColumn<QString>("header_text");
         QTest::addColumn<QString>("hover_text");
-        QTest::newRow("default") << "#4a90e2" << "white" << "black";
-        QTest::newRow("white") << "#ffffff" << "black" << "black";
-        QTest::newRow("black") << "#000000" << "white" << "white";
-        QTest::newRow("grey at 0.6") << "#999999" << "white" << "black";
-        QTest::newRow("grey above 0.6") << "#9a9a9a" << "black" << "black";
+        QTest::newRow("default") << "#4a90e2"
+                                 << "white"
+                                 << "black";
+        QTest::newRow("white") << "#ffffff"
+                               << "black"
+                               << "black";
+        QTest::newRow("black") << "#000000"
+                               << "white"
+                               << "white";
+        QTest::newRow("grey at 0.6") << "#999999"
+                                     << "white"
+                                     << "black";
+        QTest::newRow("grey above 0.6") << "#9a9a9a"
+                                        << "black"
+                                        << "black";
     }
 
     void sheets() {
@@ -134,52 +153,55 @@ private Q_SLOTS:
             QCOMPARE(hover, QStringLiteral("#000000"));
         }
 
-        QCOMPARE(parse_sheet(window.styleSheet()),
-                 expected({{"QWidget",
-                            {"background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #1e222a)",
-                             "color: #eaeaea", "font-family: 'Segoe UI', Roboto, Arial", "font-size: 14px"}},
-                           {"QPushButton",
-                            {"border: 2px solid " + accent, "border-radius: 10px", "padding: 10px 20px",
-                             "font-weight: 600", "color: #e0e0e0"}},
-                           {"QPushButton:hover", {"background-color: " + accent, "color: " + hover_text}},
-                           {"QScrollBar::handle:vertical", {"background: " + accent, "border-radius: 4px"}}}));
+        QCOMPARE(
+            parse_sheet(window.styleSheet()),
+            expected({{"QWidget",
+                       {"background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #1e222a)",
+                        "color: #eaeaea", "font-family: 'Segoe UI', Roboto, Arial", "font-size: 14px"}},
+                      {"QPushButton",
+                       {"border: 2px solid " + accent, "border-radius: 10px", "padding: 10px 20px", "font-weight: 600",
+                        "color: #e0e0e0"}},
+                      {"QPushButton:hover", {"background-color: " + accent, "color: " + hover_text}},
+                      {"QScrollBar::handle:vertical", {"background: " + accent, "border-radius: 4px"}}}));
 
-        QCOMPARE(parse_sheet(window.top_bar->styleSheet()),
-                 expected({{"#topBar",
-                            {"background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #181a20)",
-                             "border-bottom: 2px solid " + accent}},
-                           {"#titleStreak", {"background: transparent", "border: none"}},
-                           {"#titleStreak QLabel", {"background: transparent", "border: none"}}}));
+        QCOMPARE(
+            parse_sheet(window.top_bar->styleSheet()),
+            expected({{"#topBar",
+                       {"background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #181a20)",
+                        "border-bottom: 2px solid " + accent}},
+                      {"#titleStreak", {"background: transparent", "border: none"}},
+                      {"#titleStreak QLabel", {"background: transparent", "border: none"}}}));
 
-        QCOMPARE(parse_sheet(window.title_label->styleSheet()),
-                 expected({{"QLabel#appTitle",
-                            {"color: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 " + accent + ", stop:1 " + light + ")",
-                             "font-size: 26px", "font-weight: 800", "letter-spacing: 2px"}}}));
+        QCOMPARE(
+            parse_sheet(window.title_label->styleSheet()),
+            expected({{"QLabel#appTitle",
+                       {"color: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 " + accent + ", stop:1 " + light + ")",
+                        "font-size: 26px", "font-weight: 800", "letter-spacing: 2px"}}}));
 
         QCOMPARE(parse_sheet(window.btn_info->styleSheet()), plain_button_rules(accent, hover_text));
         QCOMPARE(parse_sheet(window.btn_settings->styleSheet()), plain_button_rules(accent, hover_text));
 
-        QCOMPARE(parse_sheet(window.account_table->styleSheet()),
-                 expected({{"QTableWidget",
-                            {"background-color: #1e1e1e", "color: #ffffff", "font-size: 14px", "border-radius: 8px",
-                             "gridline-color: rgba(255, 255, 255, 25)", "border: 1px solid #2a2a2a"}},
-                           {"QHeaderView::section",
-                            {"background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 " + accent +
-                                 ", stop:1 " + light + ")",
-                             "color: " + header_text, "font-weight: bold", "padding: 6px", "border: none",
-                             "border-right: 1px solid rgba(0, 0, 0, 60)"}},
-                           {"QTableWidget::item:!selected", {"background-color: #25282e"}},
-                           {"QTableWidget::item:!selected:alternate", {"background-color: #1f2227"}},
-                           {"QTableWidget::item:hover:!selected", {"background-color: " + hover, "color: " + hover_text}},
-                           {"QTableWidget::item:selected",
-                            {"background-color: " + accent, "color: " + header_text, "font-weight: bold",
-                             "border: none"}},
-                           {"QScrollBar:vertical",
-                            {"background: #1c1c1c", "width: 12px", "margin: 2px 0 2px 0", "border-radius: 6px"}},
-                           {"QScrollBar::handle:vertical",
-                            {"background: " + accent, "min-height: 20px", "border-radius: 6px"}},
-                           {"QScrollBar::handle:vertical:hover", {"background: " + light}},
-                           {"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", {"height: 0"}}}));
+        QCOMPARE(
+            parse_sheet(window.account_table->styleSheet()),
+            expected(
+                {{"QTableWidget",
+                  {"background-color: #1e1e1e", "color: #ffffff", "font-size: 14px", "border-radius: 8px",
+                   "gridline-color: rgba(255, 255, 255, 25)", "border: 1px solid #2a2a2a"}},
+                 {"QHeaderView::section",
+                  {"background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 " + accent + ", stop:1 " + light +
+                       ")",
+                   "color: " + header_text, "font-weight: bold", "padding: 6px", "border: none",
+                   "border-right: 1px solid rgba(0, 0, 0, 60)"}},
+                 {"QTableWidget::item:!selected", {"background-color: #25282e"}},
+                 {"QTableWidget::item:!selected:alternate", {"background-color: #1f2227"}},
+                 {"QTableWidget::item:hover:!selected", {"background-color: " + hover, "color: " + hover_text}},
+                 {"QTableWidget::item:selected",
+                  {"background-color: " + accent, "color: " + header_text, "font-weight: bold", "border: none"}},
+                 {"QScrollBar:vertical",
+                  {"background: #1c1c1c", "width: 12px", "margin: 2px 0 2px 0", "border-radius: 6px"}},
+                 {"QScrollBar::handle:vertical", {"background: " + accent, "min-height: 20px", "border-radius: 6px"}},
+                 {"QScrollBar::handle:vertical:hover", {"background: " + light}},
+                 {"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", {"height: 0"}}}));
 
         for (QPushButton* button : {window.btn_add, window.btn_remove, window.btn_close_all})
             QCOMPARE(parse_sheet(button->styleSheet()), plain_button_rules(accent, hover_text));
@@ -221,10 +243,15 @@ private Q_SLOTS:
         TestEnvironment env;
         DezeVazavuze window;
         const auto sheets = [&window] {
-            QStringList all{window.styleSheet(), window.top_bar->styleSheet(), window.title_label->styleSheet(),
-                            window.btn_info->styleSheet(), window.btn_settings->styleSheet(),
-                            window.account_table->styleSheet(), window.btn_launch->styleSheet(),
-                            window.btn_add->styleSheet(), window.btn_remove->styleSheet(),
+            QStringList all{window.styleSheet(),
+                            window.top_bar->styleSheet(),
+                            window.title_label->styleSheet(),
+                            window.btn_info->styleSheet(),
+                            window.btn_settings->styleSheet(),
+                            window.account_table->styleSheet(),
+                            window.btn_launch->styleSheet(),
+                            window.btn_add->styleSheet(),
+                            window.btn_remove->styleSheet(),
                             window.btn_close_all->styleSheet()};
             return all;
         };
