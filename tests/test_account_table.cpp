@@ -18,8 +18,11 @@
 namespace {
 
 Json account(const char* nickname, Json delay = 20) {
-    return Json{{"nickname", nickname}, {"password", "gAAAAAplaceholder"}, {"folder", "C:\\Games\\GTA"},
-                {"delay", std::move(delay)}, {"last_connected", "-"}};
+    return Json{{"nickname", nickname},
+                {"password", "gAAAAAplaceholder"},
+                {"folder", "C:\\Games\\GTA"},
+                {"delay", std::move(delay)},
+                {"last_connected", "-"}};
 }
 
 QStringList column_texts(const QTableWidget* table, int column) {
@@ -69,26 +72,44 @@ class TestAccountTable : public QObject {
 
 private Q_SLOTS:
     void delay_display_data() {
-        QTest::addColumn<QString>("stored");   // the delay as JSON text; empty: no delay field
+        QTest::addColumn<QString>("stored"); // the delay as JSON text; empty: no delay field
         QTest::addColumn<QString>("shown");
-        QTest::newRow("60 limited to 50") << "60" << "50";
-        QTest::newRow("3 raised to 5") << "3" << "5";
-        QTest::newRow("12") << "12" << "12";
-        QTest::newRow("text 7") << "\"7\"" << "7";
-        QTest::newRow("text 8 with blanks") << "\" 8 \"" << "8";
-        QTest::newRow("text +12") << "\"+12\"" << "12";
-        QTest::newRow("text -3") << "\"-3\"" << "5";
-        QTest::newRow("huge text number") << "\"99999999999999999999\"" << "50";
-        QTest::newRow("huge number") << "18446744073709551615" << "50";
-        QTest::newRow("fraction cut toward zero") << "12.7" << "12";
-        QTest::newRow("negative fraction") << "-12.7" << "5";
-        QTest::newRow("fraction as text unchanged") << "\"12.5\"" << "12.5";
-        QTest::newRow("F9 marker") << "\"Press F9 on dialog login\"" << "Press F9 on dialog login";
-        QTest::newRow("dash text") << "\"-\"" << "-";
-        QTest::newRow("word") << "\"abc\"" << "abc";
-        QTest::newRow("missing") << "" << "-";
-        QTest::newRow("null") << "null" << "-";
-        QTest::newRow("empty text") << "\"\"" << "";
+        QTest::newRow("60 limited to 50") << "60"
+                                          << "50";
+        QTest::newRow("3 raised to 5") << "3"
+                                       << "5";
+        QTest::newRow("12") << "12"
+                            << "12";
+        QTest::newRow("text 7") << "\"7\""
+                                << "7";
+        QTest::newRow("text 8 with blanks") << "\" 8 \""
+                                            << "8";
+        QTest::newRow("text +12") << "\"+12\""
+                                  << "12";
+        QTest::newRow("text -3") << "\"-3\""
+                                 << "5";
+        QTest::newRow("huge text number") << "\"99999999999999999999\""
+                                          << "50";
+        QTest::newRow("huge number") << "18446744073709551615"
+                                     << "50";
+        QTest::newRow("fraction cut toward zero") << "12.7"
+                                                  << "12";
+        QTest::newRow("negative fraction") << "-12.7"
+                                           << "5";
+        QTest::newRow("fraction as text unchanged") << "\"12.5\""
+                                                    << "12.5";
+        QTest::newRow("F9 marker") << "\"Press F9 on dialog login\""
+                                   << "Press F9 on dialog login";
+        QTest::newRow("dash text") << "\"-\""
+                                   << "-";
+        QTest::newRow("word") << "\"abc\""
+                              << "abc";
+        QTest::newRow("missing") << ""
+                                 << "-";
+        QTest::newRow("null") << "null"
+                              << "-";
+        QTest::newRow("empty text") << "\"\""
+                                    << "";
     }
 
     void delay_display() {
@@ -112,10 +133,10 @@ private Q_SLOTS:
         TestEnvironment env;
         DezeVazavuze window;
         window.config["samp_path"] = "D:\\Default GTA";
-        window.config["accounts"] = Json::array(
-            {Json{{"nickname", "Ana"}, {"delay", 7}},
-             Json{{"folder", ""}, {"last_connected", "2025-11-15 10:20:30"}, {"nickname", "Bogdan"}},
-             Json{{"password", "gAAAAAx"}}});
+        window.config["accounts"] =
+            Json::array({Json{{"nickname", "Ana"}, {"delay", 7}},
+                         Json{{"folder", ""}, {"last_connected", "2025-11-15 10:20:30"}, {"nickname", "Bogdan"}},
+                         Json{{"password", "gAAAAAx"}}});
         window.refresh_account_list();
         AccountTable* table = window.account_table;
         QCOMPARE(table->rowCount(), 3);
@@ -250,7 +271,7 @@ private Q_SLOTS:
 
     void drag_moves_row_and_record_data() {
         QTest::addColumn<int>("source");
-        QTest::addColumn<int>("target");   // -1: below the last row
+        QTest::addColumn<int>("target"); // -1: below the last row
         QTest::addColumn<QList<int>>("also_selected");
         QTest::addColumn<QString>("order");
         QTest::newRow("0 onto 2") << 0 << 2 << QList<int>() << "BCAD";

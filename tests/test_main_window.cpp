@@ -54,6 +54,9 @@ private Q_SLOTS:
     void widget_tree_in_order() {
         TestEnvironment env;
         DezeVazavuze window;
+        // The theme's window sheet gives every widget its own font size and family; the fonts the
+        // tree itself sets show once that sheet is taken off.
+        window.setStyleSheet(QString());
         QVBoxLayout* main = window.main_layout;
         QCOMPARE(window.layout(), main);
         QCOMPARE(main->count(), 4);

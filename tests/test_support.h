@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,7 +57,7 @@ private:
     void poll();
     Handler handler_;
     QList<SeenModal> seen_;
-    QWidget* last_ = nullptr;
+    QPointer<QWidget> last_;  // guarded: a later box may reuse the address of a closed one
     std::unique_ptr<QTimer> timer_;
 };
 
