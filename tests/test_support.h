@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,7 +57,7 @@ private:
     void poll();
     Handler handler_;
     QList<SeenModal> seen_;
-    QWidget* last_ = nullptr;
+    QPointer<QWidget> last_;  // a guarded pointer: a new window may reuse a closed one's address
     std::unique_ptr<QTimer> timer_;
 };
 
