@@ -270,9 +270,11 @@ void DezeVazavuze::show_info() {
     box.setWindowTitle(QStringLiteral("Info – MultiProcess & SAMPFUNCS"));
     box.setTextFormat(Qt::RichText);
     box.setText(info_text());
+    // The style sheet goes on first: a style change makes QMessageBox reset its label's flags
+    // to the style's default, which would drop the keyboard access to the links.
+    box.setStyleSheet(QStringLiteral("QLabel { min-width: 520px; }"));
     box.setTextInteractionFlags(Qt::TextBrowserInteraction);
     box.setStandardButtons(QMessageBox::Ok);
-    box.setStyleSheet(QStringLiteral("QLabel { min-width: 520px; }"));
     box.exec();
 }
 
