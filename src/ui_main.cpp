@@ -226,8 +226,10 @@ void DezeVazavuze::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
 
 namespace {
 
+// A link that opens in the browser. Qt's default link blue is unreadable on the dark theme, so
+// links take the light blue the other dialogs use for their accents.
 QString help_link(const char* url, const QString& text) {
-    return QStringLiteral("<a href=\"%1\" target=\"_blank\">%2</a>")
+    return QStringLiteral("<a href=\"%1\" target=\"_blank\" style=\"color: #61afef;\">%2</a>")
         .arg(QString::fromUtf8(url).toHtmlEscaped(), text.toHtmlEscaped());
 }
 

@@ -30,7 +30,8 @@
 #include <optional>
 
 // Accounts put into the settings store before a window is built.
-inline Json account_record(const QString& nickname, const QString& folder, const Json& delay = "Press F9 on dialog login",
+inline Json account_record(const QString& nickname, const QString& folder,
+                           const Json& delay = "Press F9 on dialog login",
                            const QString& token = QStringLiteral("gAAAAAstoredtoken")) {
     Json record = Json::object();
     record["nickname"] = to_json(nickname);
@@ -115,10 +116,10 @@ inline bool encryption_available() {
     }
 }
 
-#define REQUIRE_ENCRYPTION()                                                                                     \
-    do {                                                                                                         \
-        if (!encryption_available())                                                                             \
-            QSKIP("encrypt_password is not implemented on this branch; the account-adding path needs it");     \
+#define REQUIRE_ENCRYPTION()                                                                                           \
+    do {                                                                                                               \
+        if (!encryption_available())                                                                                   \
+            QSKIP("encrypt_password is not implemented on this branch; the account-adding path needs it");             \
     } while (false)
 
 // Handles the modal windows of one test as they come up: each step is used once, for the first
@@ -129,8 +130,7 @@ class ModalScript {
 public:
     ModalScript() : watcher_([this](QWidget* modal) { dispatch(modal); }) {}
 
-    template <typename T>
-    void then(std::function<void(T*)> step) {
+    template <typename T> void then(std::function<void(T*)> step) {
         steps_.append({[](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
                        [step](QWidget* w) { step(qobject_cast<T*>(w)); }, false});
     }
@@ -186,7 +186,6 @@ inline void cancel_picker(QFileDialog* picker) {
     auto* box = picker->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QVERIFY(box != nullptr);
     QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-
 }
 
 // What the context menu showed when it was opened.

@@ -44,17 +44,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("default_folder"); // "", "samp" (holds samp.exe) or "bare"
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("text");       // %1 stands for the default folder
+        QTest::addColumn<QString>("text"); // %1 stands for the default folder
 
-        QTest::newRow("both empty, no folder") << "" << "" << "" << "Eroare" << "Completează nickname și parola!";
-        QTest::newRow("blank nickname, good folder")
-            << "   " << "secret" << "samp" << "Eroare" << "Completează nickname și parola!";
-        QTest::newRow("blank password, no folder")
-            << "Dravik" << "    " << "" << "Eroare" << "Completează nickname și parola!";
-        QTest::newRow("no folder") << "Dravik" << "secret" << "" << "Eroare"
+        QTest::newRow("both empty, no folder") << ""
+                                               << ""
+                                               << ""
+                                               << "Eroare"
+                                               << "Completează nickname și parola!";
+        QTest::newRow("blank nickname, good folder") << "   "
+                                                     << "secret"
+                                                     << "samp"
+                                                     << "Eroare"
+                                                     << "Completează nickname și parola!";
+        QTest::newRow("blank password, no folder") << "Dravik"
+                                                   << "    "
+                                                   << ""
+                                                   << "Eroare"
+                                                   << "Completează nickname și parola!";
+        QTest::newRow("no folder") << "Dravik"
+                                   << "secret"
+                                   << ""
+                                   << "Eroare"
                                    << "Selectează folderul GTA înainte de a continua!";
-        QTest::newRow("default folder without samp.exe")
-            << "Dravik" << "secret" << "bare" << "Eroare" << "'samp.exe' nu a fost găsit în:\n%1";
+        QTest::newRow("default folder without samp.exe") << "Dravik"
+                                                         << "secret"
+                                                         << "bare"
+                                                         << "Eroare"
+                                                         << "'samp.exe' nu a fost găsit în:\n%1";
     }
 
     // Each failing check shows its message on the dialog and leaves it open with the typing kept;
@@ -160,9 +176,12 @@ private Q_SLOTS:
     void duplicate_nickname_refused_after_the_dialog_closed_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("ascii") << "Dravik" << "  dRAVIK ";
-        QTest::newRow("romanian letters") << "ȘTEFAN_Ăla" << "ștefan_ăLA";
-        QTest::newRow("greek") << "ΣΟΦΙΑ" << "σοφια";
+        QTest::newRow("ascii") << "Dravik"
+                               << "  dRAVIK ";
+        QTest::newRow("romanian letters") << "ȘTEFAN_Ăla"
+                                          << "ștefan_ăLA";
+        QTest::newRow("greek") << "ΣΟΦΙΑ"
+                               << "σοφια";
     }
 
     void duplicate_nickname_refused_after_the_dialog_closed() {
@@ -186,8 +205,7 @@ private Q_SLOTS:
 
         QCOMPARE(script.unused_steps(), 0);
         QVERIFY(!refused_while_open);
-        QCOMPARE(take_messages(&window),
-                 Messages({{"Error", "Nickname '" + typed.trimmed() + "' already exists."}}));
+        QCOMPARE(take_messages(&window), Messages({{"Error", "Nickname '" + typed.trimmed() + "' already exists."}}));
         QVERIFY(window.findChildren<AddAccountDialog*>().isEmpty());
         QCOMPARE(nicknames(window.config), QStringList({stored}));
         QCOMPARE(file_stamp(env.settings_file()), before);
@@ -321,10 +339,14 @@ private Q_SLOTS:
     void password_change_refused_silently_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("how");
-        QTest::newRow("blank, OK") << "   " << "OK";
-        QTest::newRow("empty, OK") << "" << "OK";
-        QTest::newRow("typed, Cancel") << "newpass" << "Cancel";
-        QTest::newRow("typed, Escape") << "newpass" << "Escape";
+        QTest::newRow("blank, OK") << "   "
+                                   << "OK";
+        QTest::newRow("empty, OK") << ""
+                                   << "OK";
+        QTest::newRow("typed, Cancel") << "newpass"
+                                       << "Cancel";
+        QTest::newRow("typed, Escape") << "newpass"
+                                       << "Escape";
     }
 
     void password_change_refused_silently() {

@@ -83,7 +83,8 @@ private Q_SLOTS:
         QVERIFY(menu.shown);
         QCOMPARE(menu.entries, QStringList({CONNECT_ENTRY, PASSWORD_ENTRY, FOLDER_ENTRY, DELETE_ENTRY}));
         QCOMPARE(menu.parent, static_cast<QWidget*>(&window));
-        QVERIFY(menu.style_sheet.contains("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"));
+        QVERIFY(
+            menu.style_sheet.contains("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"));
         QVERIFY(menu.style_sheet.contains("QMenu::item { padding: 8px 20px; background-color: transparent; }"));
         QVERIFY(menu.style_sheet.contains(
             "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
@@ -206,8 +207,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pick"); // "good", "bare" or "cancel"
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text"); // %1: the folder picked
-        QTest::newRow("folder with samp.exe") << "good" << "Succes" << "Folderul GTA a fost schimbat cu succes!";
-        QTest::newRow("folder without samp.exe") << "bare" << "Eroare" << "'samp.exe' nu a fost găsit în:\n%1";
+        QTest::newRow("folder with samp.exe") << "good"
+                                              << "Succes"
+                                              << "Folderul GTA a fost schimbat cu succes!";
+        QTest::newRow("folder without samp.exe") << "bare"
+                                                 << "Eroare"
+                                                 << "'samp.exe' nu a fost găsit în:\n%1";
         QTest::newRow("picker cancelled") << "cancel" << QString() << QString();
     }
 
@@ -236,7 +241,8 @@ private Q_SLOTS:
 
         QCOMPARE(script.unused_steps(), 0);
         QCOMPARE(picker_title, QStringLiteral("Selectează folder GTA"));
-        const Messages expected = title.isEmpty() ? Messages() : Messages({{title, QString(text).replace("%1", picked)}});
+        const Messages expected =
+            title.isEmpty() ? Messages() : Messages({{title, QString(text).replace("%1", picked)}});
         QCOMPARE(take_messages(&window), expected);
         QCOMPARE(field_text(window.config, "samp_path"), world.folder);
         Json accounts_expected = accounts_before;

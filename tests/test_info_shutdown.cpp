@@ -97,22 +97,26 @@ private Q_SLOTS:
         QCOMPARE(sheet, QStringLiteral("QLabel { min-width: 520px; }"));
         QVERIFY(external_links);
 
-        QVERIFY(text.startsWith(
-            "<div style='font-family: Segoe UI, sans-serif; font-size: 10pt; color: #ffffff;'>"));
+        QVERIFY(text.startsWith("<div style='font-family: Segoe UI, sans-serif; font-size: 10pt; color: #ffffff;'>"));
         const QString site = QStringLiteral(VANTOREL_HELP_SITE_NAME);
         const QStringList in_order{
             "<h3>ℹ️ Conectare conturi multiple</h3>",
             "<p>Pentru a folosi functia <b>„Pornește toate”</b> sau <b>„Pornește selectate”</b> ai nevoie de un mod "
             "care sa permita <b>MultiProcess</b> în GTA SA. Altfel, jocul permite doar un singur proces.</p>",
             "<br>",
-            "<h4>🔹 Metoda 1 – <a href=\"" VANTOREL_FIXES_URL "\" target=\"_blank\">Fixes.asi (" + site + ")</a></h4>",
+            "<h4>🔹 Metoda 1 – <a href=\"" VANTOREL_FIXES_URL
+            "\" target=\"_blank\" style=\"color: #61afef;\">Fixes.asi (" +
+                site + ")</a></h4>",
             "<p>Permite deschiderea mai multor instanțe de GTA SA/SA:MP, simplu și rapid.</p>",
-            "<h4>🔹 Metoda 2 – <a href=\"" VANTOREL_SAMPFUNCS_URL "\" target=\"_blank\">SAMPFUNCS (" + site + ")</a></h4>",
+            "<h4>🔹 Metoda 2 – <a href=\"" VANTOREL_SAMPFUNCS_URL
+            "\" target=\"_blank\" style=\"color: #61afef;\">SAMPFUNCS (" +
+                site + ")</a></h4>",
             "<ol><li>Intră în folderul <b>SAMPFUNCS</b>.</li>",
             "<li>Deschide <code>.page.sampfuncs-settings</code> și modifică:<br><code>multiprocess=false</code> → "
             "<code>multiprocess=true</code>.</li>",
             "<li>Salvează fișierul.</li></ol>",
-            "<p>⚠️ Nu funcționează dacă ai <b>modloader</b> activ. Șterge <code>modloader.asi</code> pentru a evita "
+            "<p>⚠️ Nu funcționează dacă ai <b>modloader</b> activ. Șterge <code>modloader.asi</code> pentru a "
+            "evita "
             "problemele.</p>",
             "<br>",
             "<p><b>⚠️ Folosește doar versiuni sigure, din surse de încredere!</b></p>",
@@ -125,8 +129,8 @@ private Q_SLOTS:
         }
         QCOMPARE(at, text.size());
 
-        QCOMPARE(browser.opened, QList<QUrl>({QUrl(QStringLiteral(VANTOREL_FIXES_URL)),
-                                               QUrl(QStringLiteral(VANTOREL_SAMPFUNCS_URL))}));
+        QCOMPARE(browser.opened,
+                 QList<QUrl>({QUrl(QStringLiteral(VANTOREL_FIXES_URL)), QUrl(QStringLiteral(VANTOREL_SAMPFUNCS_URL))}));
     }
 
     // A browser that cannot be started: the failure line without a level prefix, then the

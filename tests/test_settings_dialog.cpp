@@ -47,7 +47,9 @@ QAbstractButton* standard_button(SettingsDialog* dialog, QDialogButtonBox::Stand
     return dialog->buttons->button(which);
 }
 
-void press_ok(SettingsDialog* dialog) { QTest::mouseClick(standard_button(dialog, QDialogButtonBox::Ok), Qt::LeftButton); }
+void press_ok(SettingsDialog* dialog) {
+    QTest::mouseClick(standard_button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+}
 void press_cancel(SettingsDialog* dialog) {
     QTest::mouseClick(standard_button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
 }
@@ -82,7 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("samp_path");
         QTest::addColumn<QString>("label");
         QTest::newRow("defaults, no folder") << true << true << QString() << "Neselectat";
-        QTest::newRow("both off, folder set") << false << false << "C:/Games/GTA ș" << "C:/Games/GTA ș";
+        QTest::newRow("both off, folder set") << false << false << "C:/Games/GTA ș"
+                                              << "C:/Games/GTA ș";
         QTest::newRow("only minimize") << false << true << QString() << "Neselectat";
     }
 
@@ -272,12 +275,18 @@ private Q_SLOTS:
     void ok_cancel_hover_text_by_brightness_data() {
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("hover_text");
-        QTest::newRow("white") << "#ffffff" << "black";
-        QTest::newRow("grey 153, exactly 0.6") << "#999999" << "white";
-        QTest::newRow("grey 154") << "#9a9a9a" << "black";
-        QTest::newRow("default blue, bright only when lightened") << "#4a90e2" << "white";
-        QTest::newRow("yellow") << "#ffff00" << "black";
-        QTest::newRow("black") << "#000000" << "white";
+        QTest::newRow("white") << "#ffffff"
+                               << "black";
+        QTest::newRow("grey 153, exactly 0.6") << "#999999"
+                                               << "white";
+        QTest::newRow("grey 154") << "#9a9a9a"
+                                  << "black";
+        QTest::newRow("default blue, bright only when lightened") << "#4a90e2"
+                                                                  << "white";
+        QTest::newRow("yellow") << "#ffff00"
+                                << "black";
+        QTest::newRow("black") << "#000000"
+                               << "white";
     }
 
     void ok_cancel_hover_text_by_brightness() {
@@ -326,7 +335,8 @@ private Q_SLOTS:
             QTest::mouseClick(dialog->btn_reset_color, Qt::LeftButton);
             after_reset = dialog->buttons->buttons().first()->styleSheet();
             QCOMPARE(dialog->current_color, QStringLiteral("#4a90e2"));
-            QCOMPARE(dialog->color_preview->styleSheet(), QStringLiteral("font-size: 18px; color: #4a90e2; margin-left:6px;"));
+            QCOMPARE(dialog->color_preview->styleSheet(),
+                     QStringLiteral("font-size: 18px; color: #4a90e2; margin-left:6px;"));
             QVERIFY(dialog->chk_sleep->isChecked());
             press_ok(dialog);
         });
