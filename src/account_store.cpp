@@ -7,16 +7,22 @@
 #include "utils/startup.h"
 #include "utils/widgets.h"
 
+#include <QAction>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -615,17 +621,330 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
 // Account dialogs, context menu and removal
 // ---------------------------------------------------------------------------------------------
 
+
+namespace {
+
+// Whether the SA-MP client is in a folder: anything named samp.exe counts, as the launch tests it.
+bool folder_has_samp(const QString& folder) {
+    return QFileInfo::exists(join_native_path(folder, QStringLiteral("samp.exe")));
+}
+
+const QString INPUT_SHEET = QStringLiteral("padding: 6px; border-radius: 6px; background: #3e4451; color: white;");
+
+QString toggle_sheet(const QString& hover_background) {
+    return QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px; }"
+                          "QPushButton:hover { background: %1; border-radius: 6px; }")
+        .arg(hover_background);
+}
+
+// The show/hide toggle of a password field: eye while hidden, crossed eye while shown.
+QPushButton* make_password_toggle(QWidget* parent, const QIcon& icon_show, const QString& hover_background) {
+    auto* button = new QPushButton(parent);
+    button->setIcon(icon_show);
+    button->setCheckable(true);
+    button->setChecked(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(QStringLiteral("Show/hide password"));
+    button->setStyleSheet(toggle_sheet(hover_background));
+    return button;
+}
+
+void show_encryption_failure(QWidget* parent, const std::exception& error, const QString& outcome) {
+    QMessageBox::critical(parent, QStringLiteral("Eroare"),
+                          QStringLiteral("Parola nu a putut fi criptată: ") + QString::fromUtf8(error.what()) +
+                              QStringLiteral("\n") + outcome);
+}
+
+const QString LAUNCH_RUNNING_DELETE_REFUSED =
+    QStringLiteral("Procesul de login rulează. Apasă „Cancel process” înainte de a șterge un cont.");
+
+} // namespace
+
 AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folder, const QString& theme_color)
-    : QDialog(parent), theme_color(theme_color), selected_folder(default_folder) {}
-void AddAccountDialog::toggle_password(bool) {}
-void AddAccountDialog::select_folder() {}
-void AddAccountDialog::accept() { QDialog::accept(); }
+    : QDialog(parent), theme_color(theme_color) {
+    setWindowTitle(QStringLiteral("Add account"));
+    resize(450, 250);
+    setStyleSheet(QStringLiteral("background-color: #282c34; color: white;"));
 
-PasswordDialog::PasswordDialog(const QString&, QWidget* parent) : QDialog(parent) {}
-void PasswordDialog::toggle_password(bool) {}
-QString PasswordDialog::get_password() const { return QString(); }
+    auto* layout = new QVBoxLayout;
+    const QString label_sheet = QStringLiteral("color: ") + theme_color + QStringLiteral(";");
 
-void DezeVazavuze::show_context_menu(const QPoint&) {}
-void DezeVazavuze::change_account_password(int) {}
-void DezeVazavuze::add_account() {}
-void DezeVazavuze::remove_account() {}
+    auto* nickname_label = new QLabel(QStringLiteral("👤 Nickname"));
+    nickname_label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    nickname_label->setStyleSheet(label_sheet);
+    layout->addWidget(nickname_label);
+
+    nickname_input = new QLineEdit;
+    nickname_input->setPlaceholderText(QStringLiteral("Ex: Dravik"));
+    nickname_input->setStyleSheet(INPUT_SHEET);
+    layout->addWidget(nickname_input);
+
+    auto* pass_label = new QLabel(QStringLiteral("🔑 Password"));
+    pass_label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    pass_label->setStyleSheet(label_sheet);
+    layout->addWidget(pass_label);
+
+    password_input = new QLineEdit;
+    password_input->setPlaceholderText(QStringLiteral("Ex: brumar806"));
+    password_input->setEchoMode(QLineEdit::Password);
+    password_input->setStyleSheet(INPUT_SHEET);
+
+    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
+    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
+    toggle_btn = make_password_toggle(this, icon_show, QStringLiteral("#4b5263"));
+    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
+
+    auto* pass_layout = new QHBoxLayout;
+    pass_layout->addWidget(password_input);
+    pass_layout->addWidget(toggle_btn);
+    layout->addLayout(pass_layout);
+
+    auto* dir_title = new QLabel(QStringLiteral("📂 GTA SA directory"));
+    dir_title->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
+    dir_title->setStyleSheet(QStringLiteral("color: ") + theme_color +
+                             QStringLiteral("; margin-top: 10px; margin-bottom: 2px;"));
+    layout->addWidget(dir_title);
+
+    folder_btn = new QPushButton(QStringLiteral("📂 Selectează folder GTA"));
+    folder_btn->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #61afef; color: white; border-radius: 6px; padding: 6px 12px; }"
+        "QPushButton:hover { background-color: #528bcc; }"));
+    layout->addWidget(folder_btn);
+
+    folder_label = new QLabel(default_folder.isEmpty() ? QStringLiteral("Neselectat") : default_folder);
+    folder_label->setStyleSheet(QStringLiteral("color: #e5c07b; font-size: 12px; margin-top: 4px;"));
+    layout->addWidget(folder_label);
+
+    layout->addStretch();
+
+    const QString button_style =
+        QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
+                       " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
+                       "QPushButton:hover { background-color: %1; color: black; }")
+            .arg(theme_color);
+    auto* btns_layout = new QHBoxLayout;
+    btns_layout->addStretch();
+    auto* btn_ok = new QPushButton(QStringLiteral("OK"));
+    auto* btn_cancel = new QPushButton(QStringLiteral("Cancel"));
+    btn_ok->setStyleSheet(button_style);
+    btn_cancel->setStyleSheet(button_style);
+    btns_layout->addWidget(btn_ok);
+    btns_layout->addWidget(btn_cancel);
+    layout->addLayout(btns_layout);
+
+    connect(folder_btn, &QPushButton::clicked, this, [this] { select_folder(); });
+    connect(btn_ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(btn_cancel, &QPushButton::clicked, this, [this] { reject(); });
+
+    setLayout(layout);
+    selected_folder = default_folder;
+}
+
+void AddAccountDialog::toggle_password(bool checked) {
+    password_input->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
+    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+}
+
+void AddAccountDialog::select_folder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select GTA folder"), QString());
+    if (folder.isEmpty())
+        return;
+    if (!folder_has_samp(folder)) {
+        show_temp_message(this, QStringLiteral("Error"),
+                          QStringLiteral("'samp.exe' not found in selected folder:\n") + folder, 4000);
+        return;
+    }
+    selected_folder = folder;
+    folder_label->setText(folder);
+}
+
+void AddAccountDialog::accept() {
+    const QString nickname = nickname_input->text().trimmed();
+    const QString password = password_input->text().trimmed();
+    if (nickname.isEmpty() || password.isEmpty()) {
+        show_temp_message(this, QStringLiteral("Eroare"), QStringLiteral("Completează nickname și parola!"), 3000);
+        return;
+    }
+    const QString folder = selected_folder;
+    if (folder.isEmpty() || folder == QStringLiteral("Neselectat")) {
+        show_temp_message(this, QStringLiteral("Eroare"),
+                          QStringLiteral("Selectează folderul GTA înainte de a continua!"), 3000);
+        return;
+    }
+    // Tested again here: the default folder never went through the picker's check.
+    if (!folder_has_samp(folder)) {
+        show_temp_message(this, QStringLiteral("Eroare"), QStringLiteral("'samp.exe' nu a fost găsit în:\n") + folder,
+                          4000);
+        return;
+    }
+    QDialog::accept();
+}
+
+PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Change password"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Enter new password for account '") + nickname + QStringLiteral("':")));
+
+    line_edit = new QLineEdit;
+    line_edit->setEchoMode(QLineEdit::Password);
+    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
+    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
+    toggle_btn = make_password_toggle(this, icon_show, QStringLiteral("#f0f0f0"));
+    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
+
+    auto* input_layout = new QHBoxLayout;
+    input_layout->addWidget(line_edit);
+    input_layout->addWidget(toggle_btn);
+    layout->addLayout(input_layout);
+
+    auto* hbox = new QHBoxLayout;
+    hbox->addStretch();
+    auto* btn_ok = new QPushButton(QStringLiteral("OK"));
+    auto* btn_cancel = new QPushButton(QStringLiteral("Cancel"));
+    hbox->addWidget(btn_ok);
+    hbox->addWidget(btn_cancel);
+    layout->addLayout(hbox);
+
+    connect(btn_ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(btn_cancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void PasswordDialog::toggle_password(bool checked) {
+    line_edit->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
+    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+}
+
+QString PasswordDialog::get_password() const { return line_edit->text().trimmed(); }
+
+void DezeVazavuze::show_context_menu(const QPoint& pos) {
+    QTableWidgetItem* item = account_table->itemAt(pos);
+    if (item == nullptr)
+        return;
+    const int row = item->row();
+    account_table->setCurrentCell(row, 0);
+
+    QMenu menu(this);
+    menu.setStyleSheet(QStringLiteral(
+        "QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"
+        "QMenu::item { padding: 8px 20px; background-color: transparent; }"
+        "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
+    QAction* action_login = menu.addAction(QStringLiteral("🔑 Conectează-te pe acest cont"));
+    QAction* action_change_pass = menu.addAction(QStringLiteral("🔒 Schimbă parola acestui cont (in aplicatie)"));
+    QAction* action_change_gta = menu.addAction(QStringLiteral("📂 Schimbă folder GTA pentru acest cont"));
+    QAction* action_delete = menu.addAction(QStringLiteral("🗑️ Șterge acest cont"));
+
+    QAction* chosen = menu.exec(account_table->viewport()->mapToGlobal(pos));
+    // The menu ran a nested event loop; make sure the row still names an account.
+    if (chosen == nullptr || row >= static_cast<int>(config["accounts"].size()))
+        return;
+
+    if (chosen == action_login) {
+        launch_account_sequence({LaunchEntry{config["accounts"][std::size_t(row)], row}});
+    } else if (chosen == action_change_gta) {
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Selectează folder GTA"), QString());
+        if (folder.isEmpty() || row >= static_cast<int>(config["accounts"].size()))
+            return;
+        if (folder_has_samp(folder)) {
+            config["accounts"][std::size_t(row)]["folder"] = to_json(folder);
+            save_config();
+            refresh_account_list();
+            show_temp_message(this, QStringLiteral("Succes"), QStringLiteral("Folderul GTA a fost schimbat cu succes!"),
+                              3000);
+        } else {
+            show_temp_message(this, QStringLiteral("Eroare"),
+                              QStringLiteral("'samp.exe' nu a fost găsit în:\n") + folder, 4000);
+        }
+    } else if (chosen == action_change_pass) {
+        change_account_password(row);
+    } else if (chosen == action_delete) {
+        // A running sequence writes its results back by index; removing a row would shift them
+        // onto the next account.
+        if (_launch_sequence_active) {
+            show_temp_message(this, QStringLiteral("Info"), LAUNCH_RUNNING_DELETE_REFUSED, 3000);
+            return;
+        }
+        config["accounts"].erase(std::size_t(row));
+        save_config();
+        refresh_account_list();
+        _update_launch_button_state();
+    }
+}
+
+void DezeVazavuze::change_account_password(int row) {
+    if (row < 0 || row >= static_cast<int>(config["accounts"].size()))
+        return;
+    const QString nickname = field_text(config["accounts"][std::size_t(row)], "nickname");
+    PasswordDialog dialog(nickname, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString new_password = dialog.get_password();
+    if (new_password.isEmpty() || row >= static_cast<int>(config["accounts"].size()))
+        return;
+    QString token;
+    try {
+        token = encrypt_password(new_password);
+    } catch (const std::exception& error) {
+        show_encryption_failure(this, error, QStringLiteral("Parola nu a fost schimbată."));
+        return;
+    }
+    config["accounts"][std::size_t(row)]["password"] = to_json(token);
+    save_config();
+    QMessageBox::information(this, QStringLiteral("Succes"),
+                             QStringLiteral("Parola pentru '") + nickname + QStringLiteral("' a fost schimbată."));
+}
+
+void DezeVazavuze::add_account() {
+    AddAccountDialog dialog(this, field_text(config, "samp_path"), theme_color);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString nickname = dialog.nickname_input->text().trimmed();
+    const QString password = dialog.password_input->text().trimmed();
+    const QString folder = dialog.selected_folder;
+
+    const QString lowered = nickname.toLower();
+    for (const Json& record : config["accounts"]) {
+        if (field_text(record, "nickname").toLower() == lowered) {
+            show_temp_message(this, QStringLiteral("Error"),
+                              QStringLiteral("Nickname '") + nickname + QStringLiteral("' already exists."), 3000);
+            return;
+        }
+    }
+
+    // Encrypt before touching the configuration, so that a failure leaves it as it was.
+    QString token;
+    try {
+        token = encrypt_password(password);
+    } catch (const std::exception& error) {
+        show_encryption_failure(this, error, QStringLiteral("Contul nu a fost adăugat."));
+        return;
+    }
+
+    if (field_text(config, "samp_path").isEmpty())
+        config["samp_path"] = to_json(folder);
+
+    Json record = Json::object();
+    record["nickname"] = to_json(nickname);
+    record["password"] = to_json(token);
+    record["folder"] = to_json(folder);
+    record["delay"] = to_json(F9_DELAY_MARKER);
+    record["last_connected"] = "-";
+    config["accounts"].push_back(std::move(record));
+    save_config();
+    refresh_account_list();
+}
+
+void DezeVazavuze::remove_account() {
+    const int row = account_table->currentRow();
+    if (row < 0 || row >= static_cast<int>(config["accounts"].size()))
+        return;
+    if (_launch_sequence_active) {
+        show_temp_message(this, QStringLiteral("Info"), LAUNCH_RUNNING_DELETE_REFUSED, 3000);
+        return;
+    }
+    config["accounts"].erase(std::size_t(row));
+    save_config();
+    refresh_account_list();
+    _update_launch_button_state();
+}

@@ -5,19 +5,25 @@
 #include "platform/desktop.h"
 #include "utils/console.h"
 #include "utils/server_query.h"
+#include "utils/startup.h"
 #include "utils/widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
+#include <QColorDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMovie>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -25,6 +31,7 @@
 #include <QSvgWidget>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -480,17 +487,85 @@ void DezeVazavuze::_on_server_status(const ServerStatus& res) {
 // Information, update, settings and shutdown
 // ---------------------------------------------------------------------------------------------
 
-void DezeVazavuze::show_info() {}
-void DezeVazavuze::show_settings() {}
-void DezeVazavuze::check_update() {}
+namespace {
+
+// A link that opens in the browser. Qt's default link blue is unreadable on the dark theme, so
+// links take the light blue the other dialogs use for their accents.
+QString help_link(const char* url, const QString& text) {
+    return QStringLiteral("<a href=\"%1\" target=\"_blank\" style=\"color: #61afef;\">%2</a>")
+        .arg(QString::fromUtf8(url).toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+// The help text of the Info button: why several game instances need a multi-process mod, and
+// the two ways to get one.
+QString info_text() {
+    const QString site = QStringLiteral(VANTOREL_HELP_SITE_NAME);
+    return QStringLiteral("<div style='font-family: Segoe UI, sans-serif; font-size: 10pt; color: #ffffff;'>"
+                          "<h3>ℹ️ Conectare conturi multiple</h3>"
+                          "<p>Pentru a folosi functia <b>„Pornește toate”</b> sau <b>„Pornește selectate”</b> "
+                          "ai nevoie de un mod care sa permita <b>MultiProcess</b> în GTA SA. "
+                          "Altfel, jocul permite doar un singur proces.</p>"
+                          "<br>"
+                          "<h4>🔹 Metoda 1 – ") +
+           help_link(VANTOREL_FIXES_URL, QStringLiteral("Fixes.asi (") + site + QStringLiteral(")")) +
+           QStringLiteral("</h4>"
+                          "<p>Permite deschiderea mai multor instanțe de GTA SA/SA:MP, simplu și rapid.</p>"
+                          "<h4>🔹 Metoda 2 – ") +
+           help_link(VANTOREL_SAMPFUNCS_URL, QStringLiteral("SAMPFUNCS (") + site + QStringLiteral(")")) +
+           QStringLiteral("</h4>"
+                          "<ol>"
+                          "<li>Intră în folderul <b>SAMPFUNCS</b>.</li>"
+                          "<li>Deschide <code>.page.sampfuncs-settings</code> și modifică:<br>"
+                          "<code>multiprocess=false</code> → <code>multiprocess=true</code>.</li>"
+                          "<li>Salvează fișierul.</li>"
+                          "</ol>"
+                          "<p>⚠️ Nu funcționează dacă ai <b>modloader</b> activ. Șterge <code>modloader.asi</code> "
+                          "pentru a evita problemele.</p>"
+                          "<br>"
+                          "<p><b>⚠️ Folosește doar versiuni sigure, din surse de încredere!</b></p>"
+                          "</div>");
+}
+
+} // namespace
+
+void DezeVazavuze::show_info() {
+    if (_shutting_down)
+        return;
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Info – MultiProcess & SAMPFUNCS"));
+    box.setTextFormat(Qt::RichText);
+    box.setText(info_text());
+    // The style sheet goes on first: a style change makes QMessageBox reset its label's flags
+    // to the style's default, which would drop the keyboard access to the links.
+    box.setStyleSheet(QStringLiteral("QLabel { min-width: 520px; }"));
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void DezeVazavuze::show_settings() {
+    if (_shutting_down)
+        return;
+    SettingsDialog dialog(this);
+    dialog.exec();
+}
+
+void DezeVazavuze::check_update() {
+    const QUrl url(QStringLiteral(VANTOREL_UPDATE_URL));
+    if (QDesktopServices::openUrl(url))
+        return;
+    console_line(QStringLiteral("Eroare la deschiderea browser-ului: ") +
+                 QStringLiteral("no web browser could be started for ") + url.toString());
+    show_temp_message(this, QStringLiteral("Eroare"), QStringLiteral("Nu am putut deschide link-ul de update."), 3000);
+}
 
 void DezeVazavuze::closeEvent(QCloseEvent* event) {
     _shutting_down = true;
     cancel_login_process = true;
-    if (_poll_timer)
+    if (_poll_timer != nullptr)
         _poll_timer->stop();
-    // A query still out gets at most a second; its late result is then ignored.
-    if (threadpool)
+    // A status query still running gets at most a second; its late result is ignored.
+    if (threadpool != nullptr)
         threadpool->waitForDone(1000);
     QWidget::closeEvent(event);
 }
@@ -499,9 +574,165 @@ void DezeVazavuze::closeEvent(QCloseEvent* event) {
 // Settings dialog
 // ---------------------------------------------------------------------------------------------
 
-SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_widget(parent) {}
-void SettingsDialog::_update_button_styles() {}
-void SettingsDialog::select_color() {}
-void SettingsDialog::reset_color() {}
-void SettingsDialog::select_default_folder() {}
-void SettingsDialog::apply_changes() {}
+namespace {
+
+const QString DEFAULT_THEME_COLOR = QStringLiteral("#4a90e2");
+const QString PADDED_BUTTON_SHEET = QStringLiteral("padding: 6px 14px;");
+
+QString preview_sheet(const QString& color) {
+    return QStringLiteral("font-size: 18px; color: ") + color + QStringLiteral("; margin-left:6px;");
+}
+
+// A configuration flag as a check box shows it; an absent flag counts as on.
+bool config_flag(const Json& config, const char* key) {
+    if (!config.is_object() || !config.contains(key))
+        return true;
+    const Json& value = config.at(key);
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    if (value.is_string())
+        return !value.get<std::string>().empty();
+    return false;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_widget(parent) {
+    const Json& config = parent->config;
+    setWindowTitle(QStringLiteral("⚙️ Settings"));
+    resize(450, 380);
+    setStyleSheet(QStringLiteral(
+        "QDialog { background-color: #1e1f26; color: #ddd; font-size: 13px; }"
+        "QLabel { font-size: 13px; }"
+        "QCheckBox { font-size: 14px; padding: 4px; }"
+        "QGroupBox { border: 1px solid #333; border-radius: 10px; margin-top: 12px; padding: 10px;"
+        " font-weight: bold; color: #61afef; font-size: 14px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; padding: 0 6px; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(14);
+
+    auto* general_box = new QGroupBox(QStringLiteral("⚙️ General"));
+    auto* general_layout = new QVBoxLayout(general_box);
+    general_layout->setSpacing(10);
+    chk_sleep = new QCheckBox(QStringLiteral("💤 Run /sleep after login"));
+    chk_sleep->setChecked(config_flag(config, "auto_sleep"));
+    chk_minimize = new QCheckBox(QStringLiteral("🗕 Minimize game after login"));
+    chk_minimize->setChecked(config_flag(config, "minimize_after_login"));
+    general_layout->addWidget(chk_sleep);
+    general_layout->addWidget(chk_minimize);
+    general_layout->addSpacing(6);
+
+    auto* folder_layout = new QHBoxLayout;
+    auto* folder_label = new QLabel(QStringLiteral("📂 GTA folder:"));
+    const QString samp_path = field_text(config, "samp_path");
+    folder_path = new QLabel(samp_path.isEmpty() ? QStringLiteral("Neselectat") : samp_path);
+    folder_path->setStyleSheet(QStringLiteral("color: #e5c07b; margin-left: 6px;"));
+    btn_folder = new QPushButton(QStringLiteral("Browse…"));
+    btn_folder->setStyleSheet(PADDED_BUTTON_SHEET);
+    connect(btn_folder, &QPushButton::clicked, this, [this] { select_default_folder(); });
+    folder_layout->addWidget(folder_label);
+    folder_layout->addWidget(folder_path, 1);
+    folder_layout->addWidget(btn_folder);
+    general_layout->addLayout(folder_layout);
+    general_layout->addSpacing(6);
+    layout->addWidget(general_box);
+
+    current_color = field_text(config, "theme_color", parent->theme_color);
+
+    auto* ui_box = new QGroupBox(QStringLiteral("🎨 Tema"));
+    auto* ui_layout = new QHBoxLayout(ui_box);
+    auto* color_label = new QLabel(QStringLiteral("Culoare temă:"));
+    btn_color = new QPushButton(QStringLiteral("Alege culoare"));
+    btn_color->setStyleSheet(PADDED_BUTTON_SHEET);
+    connect(btn_color, &QPushButton::clicked, this, [this] { select_color(); });
+    color_preview = new QLabel(QStringLiteral("⬤"));
+    color_preview->setStyleSheet(preview_sheet(current_color));
+    btn_reset_color = new QPushButton(QStringLiteral("Reset"));
+    btn_reset_color->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #4a90e2; color: white; border: none; border-radius: 8px;"
+        " padding: 6px 14px; font-weight: bold; }"
+        "QPushButton:hover { background-color: #357ABD; }"));
+    connect(btn_reset_color, &QPushButton::clicked, this, [this] { reset_color(); });
+    ui_layout->addWidget(color_label);
+    ui_layout->addWidget(btn_color);
+    ui_layout->addWidget(color_preview);
+    ui_layout->addWidget(btn_reset_color);
+    layout->addWidget(ui_box);
+
+    auto* update_box = new QGroupBox(QStringLiteral("🔄 Actualizări"));
+    auto* update_layout = new QVBoxLayout(update_box);
+    btn_check_update = new QPushButton(QStringLiteral("Check for updates"));
+    btn_check_update->setStyleSheet(PADDED_BUTTON_SHEET);
+    connect(btn_check_update, &QPushButton::clicked, parent, [parent] { parent->check_update(); });
+    update_layout->addWidget(btn_check_update);
+    layout->addWidget(update_box);
+
+    layout->addStretch();
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { apply_changes(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { QDialog::reject(); });
+    layout->addWidget(buttons);
+
+    _update_button_styles();
+}
+
+void SettingsDialog::_update_button_styles() {
+    const QString hover_text = text_color_for_background(QColor(current_color));
+    const QString sheet =
+        QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
+                       " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
+                       "QPushButton:hover { background-color: %1; color: %2; }")
+            .arg(current_color, hover_text);
+    for (QAbstractButton* button : buttons->buttons())
+        button->setStyleSheet(sheet);
+}
+
+void SettingsDialog::select_color() {
+    QColorDialog dialog(this);
+    dialog.setCurrentColor(QColor(current_color));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QColor color = dialog.selectedColor();
+    if (!color.isValid())
+        return;
+    current_color = color.name();
+    color_preview->setStyleSheet(preview_sheet(current_color));
+    _update_button_styles();
+}
+
+void SettingsDialog::reset_color() {
+    current_color = DEFAULT_THEME_COLOR;
+    color_preview->setStyleSheet(preview_sheet(current_color));
+    _update_button_styles();
+}
+
+void SettingsDialog::select_default_folder() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Selectează folderul implicit GTA"), QString());
+    if (folder.isEmpty())
+        return;
+    if (!QFileInfo::exists(join_native_path(folder, QStringLiteral("samp.exe")))) {
+        show_temp_message(this, QStringLiteral("Folder invalid"),
+                          QStringLiteral("Fișierul 'samp.exe' nu a fost găsit în:\n") + folder, 4000);
+        return;
+    }
+    folder_path->setText(folder);
+    selected_folder = folder;
+}
+
+void SettingsDialog::apply_changes() {
+    Json& config = parent_widget->config;
+    config["auto_sleep"] = chk_sleep->isChecked();
+    config["minimize_after_login"] = chk_minimize->isChecked();
+    config["theme_color"] = to_json(current_color);
+    if (selected_folder)
+        config["samp_path"] = to_json(*selected_folder);
+    parent_widget->save_config();
+    parent_widget->theme_color = current_color;
+    parent_widget->apply_theme();
+    QDialog::accept();
+}

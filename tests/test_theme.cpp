@@ -232,8 +232,8 @@ private Q_SLOTS:
         QCOMPARE(parse_sheet(window.btn_launch->styleSheet()), highlight_button_rules("#4a90e2", "black"));
 
         // The theme restyles the launch button for the current selection and never touches its label.
-        window.btn_launch->setText(QStringLiteral("Cancel process"));
         select_rows({2});
+        window.btn_launch->setText(QStringLiteral("Cancel process"));
         window.apply_theme();
         QCOMPARE(parse_sheet(window.btn_launch->styleSheet()), green_button_rules);
         QCOMPARE(window.btn_launch->text(), QStringLiteral("Cancel process"));

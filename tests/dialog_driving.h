@@ -1,0 +1,246 @@
+#pragma once
+
+// Helpers for tests that drive the account and settings dialogs as a user would: a script of
+// handlers for the modal windows as they come up, Qt's own folder picker, the context menu, the
+// self-closing messages, and a stamp of the settings store's file to tell whether it was written.
+
+#include "test_support.h"
+
+#include "account_store.h"
+#include "ui_main.h"
+#include "utils/errors.h"
+#include "utils/json_text.h"
+#include "utils/key_store.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+
+// Accounts put into the settings store before a window is built.
+inline Json account_record(const QString& nickname, const QString& folder,
+                           const Json& delay = "Press F9 on dialog login",
+                           const QString& token = QStringLiteral("gAAAAAstoredtoken")) {
+    Json record = Json::object();
+    record["nickname"] = to_json(nickname);
+    record["password"] = to_json(token);
+    record["folder"] = to_json(folder);
+    record["delay"] = delay;
+    record["last_connected"] = "-";
+    return record;
+}
+
+inline void store_accounts(const Json& accounts, const QString& samp_path = QString()) {
+    QSettings store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));
+    store.setValue(QStringLiteral("accounts_json"), QString::fromStdString(accounts.dump()));
+    store.setValue(QStringLiteral("samp_path"), samp_path);
+    store.sync();
+}
+
+inline QStringList nicknames(const Json& config) {
+    QStringList names;
+    for (const Json& record : config["accounts"])
+        names << field_text(record, "nickname");
+    return names;
+}
+
+// What identifies one write of the store's file: QSettings replaces the file on every sync
+// that has something to write, so a new inode or time means it was written again.
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    qint64 mtime_ns = 0;
+    QByteArray bytes;
+    bool operator==(const FileStamp&) const = default;
+};
+
+inline FileStamp file_stamp(const QString& path) {
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.inode = info.st_ino;
+    stamp.mtime_ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        stamp.bytes = file.readAll();
+    return stamp;
+}
+
+// The self-closing messages open on parent, as (title, text), closed once read.
+inline QList<std::pair<QString, QString>> take_messages(QWidget* parent) {
+    QList<std::pair<QString, QString>> taken;
+    for (const TempMessage& message : open_temp_messages(parent)) {
+        taken.append({message.title, message.text});
+        message.dialog->close();
+    }
+    return taken;
+}
+
+// Types text into a widget key by key, letters outside ASCII included (QTest::keyClicks only
+// knows ASCII).
+inline void type_text(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString key_text = text.mid(i, length);
+        i += length - 1;
+        if (key_text.size() == 1 && key_text[0].unicode() < 0x7f) {
+            QTest::keyClick(widget, key_text[0].toLatin1());
+            continue;
+        }
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, key_text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, key_text, Qt::NoModifier);
+    }
+}
+
+// Whether the password encryption is built yet; it lands from another branch.
+inline bool encryption_available() {
+    try {
+        encrypt_password(QStringLiteral("probe"));
+        return true;
+    } catch (const EncryptionError& error) {
+        return QString::fromUtf8(error.what()) != QStringLiteral("not implemented");
+    }
+}
+
+#define REQUIRE_ENCRYPTION()                                                                                           \
+    do {                                                                                                               \
+        if (!encryption_available())                                                                                   \
+            QSKIP("encrypt_password is not implemented on this branch; the account-adding path needs it");             \
+    } while (false)
+
+// Handles the modal windows of one test as they come up: each step is used once, for the first
+// window of its type that appears after the steps before it; a window no step wants is closed
+// (message boxes accepted, dialogs rejected). A dialog that comes back to the front after a nested
+// picker has closed is not handled a second time.
+class ModalScript {
+public:
+    ModalScript() : watcher_([this](QWidget* modal) { dispatch(modal); }) {}
+
+    template <typename T> void then(std::function<void(T*)> step) {
+        steps_.append({[](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                       [step](QWidget* w) { step(qobject_cast<T*>(w)); }, false});
+    }
+
+    const QList<SeenModal>& seen() const { return watcher_.seen(); }
+    int unused_steps() const {
+        return int(std::count_if(steps_.begin(), steps_.end(), [](const Step& s) { return !s.used; }));
+    }
+
+private:
+    struct Step {
+        std::function<bool(QWidget*)> matches;
+        std::function<void(QWidget*)> run;
+        bool used;
+    };
+
+    void dispatch(QWidget* modal) {
+        if (handled_.contains(modal))
+            return;
+        handled_.append(modal);
+        QObject::connect(modal, &QObject::destroyed, [this, modal] { handled_.removeAll(modal); });
+        QPointer<QWidget> guard(modal);
+        for (Step& step : steps_) {
+            if (step.used || !step.matches(modal))
+                continue;
+            step.used = true;
+            step.run(modal);
+            break;
+        }
+        // A step that failed half-way must not leave the test hanging in the dialog's exec().
+        if (guard && guard->isVisible())
+            ModalWatcher::close_modal(guard);
+    }
+
+    QList<Step> steps_;
+    QList<QWidget*> handled_;
+    ModalWatcher watcher_;
+};
+
+// Qt's own folder picker (the widget-based QFileDialog): go to a folder and press its accept
+// button, or cancel it.
+inline void pick_folder(QFileDialog* picker, const QString& folder) {
+    picker->setDirectory(folder);
+    auto* box = picker->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QAbstractButton* choose = box ? box->button(QDialogButtonBox::Open) : nullptr;
+    if (choose == nullptr && box != nullptr)
+        choose = box->buttons().value(0);
+    QVERIFY2(choose != nullptr, "the folder picker has no accept button");
+    QTest::mouseClick(choose, Qt::LeftButton);
+}
+
+inline void cancel_picker(QFileDialog* picker) {
+    auto* box = picker->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(box != nullptr);
+    QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+}
+
+// What the context menu showed when it was opened.
+struct MenuSeen {
+    bool shown = false;
+    QStringList entries;
+    QString style_sheet;
+    QWidget* parent = nullptr;
+    QList<int> selected_rows;
+    int current_row = -1;
+};
+
+// Right-clicks a row of the account table (the event a right mouse press produces) and, once the
+// menu is up, clicks the entry with the given text or, with an empty text, presses Escape.
+inline MenuSeen right_click_row(DezeVazavuze& window, int row, const QString& entry, int column = 1) {
+    MenuSeen seen;
+    AccountTable* table = window.account_table;
+    QPoint pos = table->rowCount() > row ? table->visualRect(table->model()->index(row, column)).center()
+                                         : QPoint(5, table->viewport()->height() - 3);
+    auto* finder = new QTimer;
+    finder->setInterval(20);
+    QObject::connect(finder, &QTimer::timeout, [&seen, entry, finder, table] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible())
+            return;
+        finder->stop();
+        seen.shown = true;
+        seen.style_sheet = menu->styleSheet();
+        seen.parent = menu->parentWidget();
+        for (QModelIndex index : table->selectionModel()->selectedRows())
+            seen.selected_rows << index.row();
+        std::sort(seen.selected_rows.begin(), seen.selected_rows.end());
+        seen.current_row = table->currentRow();
+        QAction* target = nullptr;
+        for (QAction* action : menu->actions()) {
+            seen.entries << action->text();
+            if (action->text() == entry)
+                target = action;
+        }
+        if (target != nullptr)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(target).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    finder->start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(table->viewport(), &event);
+    // Without a menu the request returns at once; give a menu that would come late the chance.
+    QTest::qWait(100);
+    finder->stop();
+    delete finder;
+    return seen;
+}
+
+inline const QString CONNECT_ENTRY = QStringLiteral("🔑 Conectează-te pe acest cont");
+inline const QString PASSWORD_ENTRY = QStringLiteral("🔒 Schimbă parola acestui cont (in aplicatie)");
+inline const QString FOLDER_ENTRY = QStringLiteral("📂 Schimbă folder GTA pentru acest cont");
+inline const QString DELETE_ENTRY = QStringLiteral("🗑️ Șterge acest cont");
