@@ -13,7 +13,7 @@ SaveCounter::SaveCounter(const QString& settings_file) : file_name_(QFileInfo(se
     QDir().mkpath(folder);
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ >= 0)
-        inotify_add_watch(fd_, folder.toLocal8Bit().constData(), IN_MOVED_TO);
+        inotify_add_watch(fd_, folder.toLocal8Bit().constData(), IN_MOVED_TO | IN_CREATE);
 }
 
 SaveCounter::~SaveCounter() {
@@ -31,7 +31,7 @@ void SaveCounter::drain() {
             return;
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            if ((event->mask & IN_MOVED_TO) && event->len > 0 && QString::fromLocal8Bit(event->name) == file_name_)
+            if ((event->mask & (IN_MOVED_TO | IN_CREATE)) && event->len > 0 && QString::fromLocal8Bit(event->name) == file_name_)
                 ++count_;
             offset += ssize_t(sizeof(inotify_event) + event->len);
         }

@@ -2,6 +2,7 @@
 // from the older list form, encryption of plain passwords at load, hand-edited values, and the
 // report of a failed save.
 
+#include "save_counter.h"
 #include "test_support.h"
 
 #include "ui_main.h"
@@ -42,6 +43,14 @@ void write_store(const std::function<void(QSettings&)>& fill) {
     QCOMPARE(store.status(), QSettings::NoError);
 }
 
+// The store replaced by exactly what fill writes.
+void replace_store(const std::function<void(QSettings&)>& fill) {
+    write_store([&](QSettings& s) {
+        s.clear();
+        fill(s);
+    });
+}
+
 QVariant stored(const QString& key) {
     QSettings store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));
     return store.value(key);
@@ -80,19 +89,56 @@ class TestConfigStore : public QObject {
 private:
     std::unique_ptr<TestEnvironment> env_;
 
+    // Every start saves the store once (the daily streak). To see what a load does on its own, a
+    // test starts a window first, then replaces the store with replace_store and calls load_config.
+    // Settings objects of one file share its cache within the process, so the window's settings
+    // read what the other object wrote and synced.
+    static std::unique_ptr<DezeVazavuze> started_window() { return std::make_unique<DezeVazavuze>(); }
+
 private Q_SLOTS:
     void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus"); }
     void init() { env_ = std::make_unique<TestEnvironment>(); }
     void cleanup() { env_.reset(); }
 
     void first_run_defaults() {
-        DezeVazavuze window;
+        // The start on an empty store: the streak's first day, and all eight keys written in one save.
+        SaveCounter saves(env_->settings_file());
+        WindowEnvironment environment;
+        environment.clock = [] { return QDateTime(QDate(2024, 5, 6), QTime(12, 0)); };
+        DezeVazavuze window(environment);
+        QCOMPARE(saves.count(), 1);
+        QStringList stored_keys = QSettings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")).allKeys();
+        stored_keys.sort();
+        QCOMPARE(stored_keys, (QStringList{"accounts_json", "auto_sleep", "delay", "last_streak_date",
+                                           "minimize_after_login", "samp_path", "streak_count", "theme_color"}));
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), QStringLiteral("[]"));
+        QCOMPARE(stored(QStringLiteral("samp_path")).toString(), QString());
+        QCOMPARE(stored(QStringLiteral("delay")).toInt(), 20);
+        QCOMPARE(stored(QStringLiteral("auto_sleep")).toBool(), true);
+        QCOMPARE(stored(QStringLiteral("minimize_after_login")).toBool(), true);
+        QCOMPARE(stored(QStringLiteral("theme_color")).toString(), QStringLiteral("#4a90e2"));
+        QCOMPARE(stored(QStringLiteral("last_streak_date")).toString(), QStringLiteral("2024-05-06"));
+        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 1);
+        QVERIFY(window.config["last_streak_date"] == Json("2024-05-06"));
+        QVERIFY(window.config["streak_count"] == Json(1));
+        QVERIFY(!QFile::exists(env_->key_file()));
+
+        // The load itself on an empty store: the defaults in this order; it prints and writes
+        // nothing, and makes no key.
+        replace_store([](QSettings&) {});
+        const QByteArray before = file_bytes(env_->settings_file());
+        saves.reset();
+        Json config;
+        {
+            StdoutCapture capture;
+            config = window.load_config();
+            QCOMPARE(lines_of(capture.text()), QStringList());
+        }
         QStringList keys;
-        for (const auto& item : window.config.items())
+        for (const auto& item : config.items())
             keys << QString::fromStdString(item.key());
         QCOMPARE(keys, (QStringList{"samp_path", "accounts", "delay", "auto_sleep", "minimize_after_login",
                                     "theme_color", "last_streak_date", "streak_count"}));
-        const Json& config = window.config;
         QVERIFY(config["samp_path"] == Json(""));
         QVERIFY(config["accounts"] == Json::array());
         QVERIFY(config["delay"] == Json(20));
@@ -101,13 +147,10 @@ private Q_SLOTS:
         QVERIFY(config["theme_color"] == Json("#4a90e2"));
         QVERIFY(config["last_streak_date"].is_null());
         QVERIFY(config["streak_count"] == Json(0));
-
-        // The load itself prints and writes nothing, and makes no key.
-        const QByteArray before = file_bytes(env_->settings_file());
-        StdoutCapture capture;
-        window.load_config();
-        QCOMPARE(lines_of(capture.text()), QStringList());
+        QVERIFY(window.config == config);
+        QCOMPARE(saves.count(), 0);
         QCOMPARE(file_bytes(env_->settings_file()), before);
+        QVERIFY(QSettings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")).allKeys().isEmpty());
         QVERIFY(!QFile::exists(env_->key_file()));
     }
 
@@ -165,7 +208,10 @@ private Q_SLOTS:
         }
         QVERIFY(window->config["accounts"] == Json::array());
 
-        // What the program could not read stays in the store until an account replaces it.
+        // What the program could not read stays in the store until an account replaces it: the
+        // start's own save (the streak's first day) leaves it, and so does any later save.
+        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 1);
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
         window->config["streak_count"] = 3;
         window->save_config();
         QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
@@ -188,6 +234,9 @@ private Q_SLOTS:
             QVERIFY(lines_of(capture.text()).contains(QString::fromUtf8(WARN_NOT_LIST)));
         }
         QVERIFY(window->config["accounts"] == Json::array());
+        // Kept by the start's own save, and by the next one.
+        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 1);
+        QCOMPARE(stored(QStringLiteral("accounts_json")), before);
         window->save_config();
         QCOMPARE(stored(QStringLiteral("accounts_json")), before);
     }
@@ -196,10 +245,15 @@ private Q_SLOTS:
         const QString text =
             QStringLiteral(R"([{"last_connected": "-", "extra": {"a": [1, 2.5, null]}, "delay": 20.0, "nickname": "x",)"
                            R"( "flag": false, "password": null}, "not a record", 7, null, [1]])");
-        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
+        const auto started = started_window();
+        DezeVazavuze& window = *started;
+        replace_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
         const QByteArray before = file_bytes(env_->settings_file());
-        DezeVazavuze window;
+        SaveCounter saves(env_->settings_file());
+        const Json loaded = window.load_config();
+        QVERIFY(loaded["accounts"] == Json::parse(text.toStdString()));
         // Nothing to encrypt, so the load wrote nothing.
+        QCOMPARE(saves.count(), 0);
         QCOMPARE(file_bytes(env_->settings_file()), before);
         window.save_config();
         const std::string saved = stored(QStringLiteral("accounts_json")).toString().toStdString();
@@ -267,46 +321,53 @@ private Q_SLOTS:
             Json{{"nickname", "f"}, {"password", nullptr}},
             Json("not a record"),
         });
-        write_store([&](QSettings& s) {
+        const auto window = started_window();
+        replace_store([&](QSettings& s) {
             s.setValue(QStringLiteral("accounts_json"), QString::fromStdString(accounts.dump()));
         });
-        std::unique_ptr<DezeVazavuze> window;
+        SaveCounter saves(env_->settings_file());
+        Json config;
         {
             StdoutCapture capture;
-            window = std::make_unique<DezeVazavuze>();
+            config = window->load_config();
             QVERIFY(!capture.text().contains(QStringLiteral("parolă")));
         }
-        const Json& loaded = window->config["accounts"];
+        const Json& loaded = config["accounts"];
         const std::string new_token = loaded[0]["password"].get<std::string>();
         QVERIFY(new_token.rfind("gAAAA", 0) == 0);
         QVERIFY(decrypt_password(loaded[0]["password"]) == std::optional<QString>(QStringLiteral("parolă simplă")));
         for (std::size_t i = 1; i < accounts.size(); ++i)
             QVERIFY(loaded[i] == accounts[i]);
 
-        // Saved at once, and a second load finds nothing more to encrypt.
+        // The load saved at once, and a second load finds nothing more to encrypt.
+        QCOMPARE(saves.count(), 1);
         QVERIFY(stored_accounts() == loaded);
         const QByteArray after = file_bytes(env_->settings_file());
         QVERIFY(!after.contains("parol"));
+        saves.reset();
         window->load_config();
         QVERIFY(window->config["accounts"][0]["password"] == Json(new_token));
+        QCOMPARE(saves.count(), 0);
         QCOMPARE(file_bytes(env_->settings_file()), after);
     }
 
     void migration_from_the_older_list() {
-        write_store([](QSettings& s) {
+        const auto window = started_window();
+        replace_store([](QSettings& s) {
             s.setValue(QStringLiteral("accounts_json"), QStringLiteral("[]"));
             s.setValue(QStringLiteral("accounts"),
                        QVariantList{old_record(QStringLiteral("Ana"), QStringLiteral("unu")),
                                     old_record(QStringLiteral("Bogdan"), QStringLiteral("doi")),
                                     QStringLiteral("not a record")});
         });
-        std::unique_ptr<DezeVazavuze> window;
+        SaveCounter saves(env_->settings_file());
+        Json config;
         {
             StdoutCapture capture;
-            window = std::make_unique<DezeVazavuze>();
+            config = window->load_config();
             QVERIFY(lines_of(capture.text()).contains(QString::fromUtf8(INFO_MIGRATION)));
         }
-        const Json& accounts = window->config["accounts"];
+        const Json& accounts = config["accounts"];
         QCOMPARE(accounts.size(), std::size_t(3));
         QVERIFY(accounts[0]["nickname"] == Json("Ana"));
         QVERIFY(accounts[0]["delay"] == Json(25));
@@ -315,7 +376,8 @@ private Q_SLOTS:
         QVERIFY(decrypt_password(accounts[1]["password"]) == std::optional<QString>(QStringLiteral("doi")));
         QVERIFY(accounts[2] == Json("not a record"));
 
-        // Saved at once: the list under accounts_json, the older key gone from the file.
+        // The load saved at once: the list under accounts_json, the older key gone from the file.
+        QCOMPARE(saves.count(), 1);
         QVERIFY(stored_accounts() == accounts);
         const QByteArray on_disk = file_bytes(env_->settings_file());
         QVERIFY(!on_disk.contains("\naccounts="));
@@ -334,36 +396,45 @@ private Q_SLOTS:
     void migration_line_without_a_takeover() {
         QFETCH(QVariant, old_value);
         QFETCH(int, taken);
-        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts"), old_value); });
+        const auto window = started_window();
+        replace_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts"), old_value); });
         const QByteArray before = file_bytes(env_->settings_file());
-        std::unique_ptr<DezeVazavuze> window;
+        SaveCounter saves(env_->settings_file());
+        Json config;
         {
             StdoutCapture capture;
-            window = std::make_unique<DezeVazavuze>();
+            config = window->load_config();
             const QStringList lines = lines_of(capture.text());
             QVERIFY(lines.contains(QString::fromUtf8(INFO_MIGRATION)));
             QVERIFY(lines.filter(QStringLiteral("[WARN]")).isEmpty());
         }
-        QCOMPARE(int(window->config["accounts"].size()), taken);
+        QCOMPARE(int(config["accounts"].size()), taken);
         // No password to encrypt: nothing written during the load; the next save drops the key.
+        QCOMPARE(saves.count(), 0);
         QCOMPARE(file_bytes(env_->settings_file()), before);
+        QVERIFY(stored(QStringLiteral("accounts")).isValid());
         window->save_config();
         QVERIFY(!stored(QStringLiteral("accounts")).isValid());
     }
 
     void older_list_ignored_when_the_new_one_has_accounts() {
-        write_store([](QSettings& s) {
+        const auto window = started_window();
+        replace_store([](QSettings& s) {
             s.setValue(QStringLiteral("accounts_json"), QStringLiteral(R"([{"nickname": "nou"}])"));
             s.setValue(QStringLiteral("accounts"),
                        QVariantList{old_record(QStringLiteral("vechi"), QStringLiteral("p"))});
         });
-        std::unique_ptr<DezeVazavuze> window;
+        SaveCounter saves(env_->settings_file());
+        Json config;
         {
             StdoutCapture capture;
-            window = std::make_unique<DezeVazavuze>();
+            config = window->load_config();
             QVERIFY(!lines_of(capture.text()).contains(QString::fromUtf8(INFO_MIGRATION)));
         }
-        QVERIFY(window->config["accounts"] == Json::parse(R"([{"nickname": "nou"}])"));
+        QVERIFY(config["accounts"] == Json::parse(R"([{"nickname": "nou"}])"));
+        // The load leaves the older key; the next save drops it.
+        QCOMPARE(saves.count(), 0);
+        QVERIFY(stored(QStringLiteral("accounts")).isValid());
         window->save_config();
         QVERIFY(!stored(QStringLiteral("accounts")).isValid());
         QVERIFY(!file_bytes(env_->settings_file()).contains("vechi"));
@@ -392,9 +463,11 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(QByteArray, config_json);
         QFETCH(bool, kept);
-        write_store([&](QSettings& s) { s.setValue(key, value); });
-        DezeVazavuze window;
+        const auto started = started_window();
+        DezeVazavuze& window = *started;
+        replace_store([&](QSettings& s) { s.setValue(key, value); });
         const std::string name = key.toStdString();
+        QVERIFY(window.load_config()[name] == Json::parse(config_json.toStdString()));
         QVERIFY(window.config[name] == Json::parse(config_json.toStdString()));
         window.save_config();
         if (kept)
