@@ -261,21 +261,8 @@ QLabel#appTitle {
 )")
                                    .arg(accent, lighter));
 
-    const QString top_button_sheet = QStringLiteral(R"(
-QPushButton {
-    background-color: transparent;
-    color: #e0e0e0;
-    font-weight: bold;
-    padding: 6px 14px;
-    border-radius: 6px;
-    border: 2px solid %1;
-}
-QPushButton:hover {
-    background-color: %1;
-    color: %2;
-}
-)")
-                                         .arg(accent, text_color_on_hover);
+    // The top-bar buttons wear the same outline as the plain action buttons.
+    const QString top_button_sheet = _get_base_button_style(false);
     btn_info->setStyleSheet(top_button_sheet);
     btn_settings->setStyleSheet(top_button_sheet);
 
