@@ -54,18 +54,6 @@ double wall_clock_seconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// A boolean setting of the configuration; a missing one counts as on.
-bool config_flag(const Json& config, const char* key) {
-    if (!config.is_object() || !config.contains(key))
-        return true;
-    const Json& value = config.at(key);
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0.0;
-    return true;
-}
-
 // The account record at index in the live account list, or nullptr when the list no longer has a
 // record there: results of a launch are then dropped instead of landing on another entry.
 Json* account_record_at(Json& config, int index) {

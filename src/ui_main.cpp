@@ -570,20 +570,6 @@ QString preview_sheet(const QString& color) {
     return QStringLiteral("font-size: 18px; color: ") + color + QStringLiteral("; margin-left:6px;");
 }
 
-// A configuration flag as a check box shows it; an absent flag counts as on.
-bool config_flag(const Json& config, const char* key) {
-    if (!config.is_object() || !config.contains(key))
-        return true;
-    const Json& value = config.at(key);
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0.0;
-    if (value.is_string())
-        return !value.get<std::string>().empty();
-    return false;
-}
-
 } // namespace
 
 SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_widget(parent) {

@@ -11,6 +11,19 @@ QString value_text(const Json& value) {
     return QString::fromStdString(value.dump());
 }
 
+bool config_flag(const Json& config, const char* key) {
+    if (!config.is_object() || !config.contains(key))
+        return true;
+    const Json& value = config.at(key);
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    if (value.is_string())
+        return !value.get<std::string>().empty();
+    return false;
+}
+
 bool has_field(const Json& record, const char* key) {
     return record.is_object() && record.contains(key);
 }

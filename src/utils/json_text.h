@@ -41,6 +41,10 @@ struct ParsedAccounts {
 ParsedAccounts parse_accounts_json(const std::string& text);
 inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 
+// A yes/no setting of the configuration: absent counts as on; a number is on unless 0, a text
+// unless empty; anything else (null, a list) is off.
+bool config_flag(const Json& config, const char* key);
+
 // The stored text form of the account list: 4-space indent, keys in their own order, every
 // character outside U+0020..U+007E as a lower-case \u escape.
 std::string accounts_json_text(const Json& accounts);
