@@ -38,6 +38,23 @@
 #include <chrono>
 #include <optional>
 
+namespace {
+
+// Wraps a slot so that a failure (for instance an account record damaged by hand in the store)
+// is reported on the console instead of ending the program from inside the event loop.
+template <typename Slot>
+auto guarded(const char* name, Slot slot) {
+    return [name, slot] {
+        try {
+            slot();
+        } catch (const std::exception& error) {
+            console_line(QStringLiteral("[ERROR] %1: %2").arg(QLatin1String(name), QString::fromUtf8(error.what())));
+        }
+    };
+}
+
+} // namespace
+
 QString text_color_for_background(const QColor& color) {
     const double brightness = (color.red() * 0.299 + color.green() * 0.587 + color.blue() * 0.114) / 255.0;
     return brightness > 0.6 ? QStringLiteral("black") : QStringLiteral("white");
@@ -123,10 +140,10 @@ void DezeVazavuze::_build_ui() {
 
     btn_info = new QPushButton(QStringLiteral("Info"));
     btn_info->setIcon(load_icon(QStringLiteral("info.svg"), QStyle::SP_MessageBoxInformation));
-    connect(btn_info, &QPushButton::clicked, this, [this] { show_info(); });
+    connect(btn_info, &QPushButton::clicked, this, guarded("show_info", [this] { show_info(); }));
     btn_settings = new QPushButton(QStringLiteral("Settings"));
     btn_settings->setIcon(load_icon(QStringLiteral("settings.svg"), QStyle::SP_FileDialogDetailedView));
-    connect(btn_settings, &QPushButton::clicked, this, [this] { show_settings(); });
+    connect(btn_settings, &QPushButton::clicked, this, guarded("show_settings", [this] { show_settings(); }));
     top_layout->addWidget(btn_info);
     top_layout->addWidget(btn_settings);
     main_layout->addWidget(top_bar);
@@ -163,8 +180,9 @@ void DezeVazavuze::_build_ui() {
     connect(account_table, &QTableWidget::itemSelectionChanged, this, [this] { _update_launch_button_state(); });
     updating_table = false;
     account_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(account_table, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { show_context_menu(pos); });
+    connect(account_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        guarded("show_context_menu", [this, pos] { show_context_menu(pos); })();
+    });
 
     _schedule_next_server_poll(true, false);
 
@@ -189,10 +207,10 @@ void DezeVazavuze::_build_ui() {
     btn_layout->addLayout(row1);
     btn_layout->addLayout(row2);
     main_layout->addLayout(btn_layout);
-    connect(btn_add, &QPushButton::clicked, this, [this] { add_account(); });
-    connect(btn_remove, &QPushButton::clicked, this, [this] { remove_account(); });
-    connect(btn_launch, &QPushButton::clicked, this, [this] { launch_handler(); });
-    connect(btn_close_all, &QPushButton::clicked, this, [this] { close_all_accounts(); });
+    connect(btn_add, &QPushButton::clicked, this, guarded("add_account", [this] { add_account(); }));
+    connect(btn_remove, &QPushButton::clicked, this, guarded("remove_account", [this] { remove_account(); }));
+    connect(btn_launch, &QPushButton::clicked, this, guarded("launch_handler", [this] { launch_handler(); }));
+    connect(btn_close_all, &QPushButton::clicked, this, guarded("close_all_accounts", [this] { close_all_accounts(); }));
 
     account_table->setItemDelegate(new FullTextEditorDelegate);
     account_table->itemDelegate()->setParent(account_table);

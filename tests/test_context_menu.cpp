@@ -254,6 +254,29 @@ private Q_SLOTS:
         QVERIFY(stored_accounts() == window.config["accounts"]);
     }
 
+    // A list element damaged by hand in the store is no account: changing its folder is refused
+    // with an error line, the list stays as it was and the program keeps running.
+    void folder_change_on_a_damaged_record_reports_and_keeps_running() {
+        TestEnvironment env;
+        const QString folder = env.make_folder("gta", {"samp.exe"});
+        Json accounts = Json::array();
+        accounts.push_back("not a record");
+        accounts.push_back(account_record("Alpha", folder));
+        store_accounts(accounts, folder);
+        DezeVazavuze window;
+        window.show();
+        const Json before = window.config["accounts"];
+
+        ModalScript script;
+        script.then<QFileDialog>([&](QFileDialog* picker) { pick_folder(picker, folder); });
+        StdoutCapture capture;
+        QVERIFY(right_click_row(window, 0, FOLDER_ENTRY).shown);
+        QCOMPARE(script.unused_steps(), 0);
+        QVERIFY(capture.text().contains("[ERROR] show_context_menu: "));
+        QVERIFY(window.config["accounts"] == before);
+        QVERIFY(take_messages(&window).isEmpty());
+    }
+
     // The password entry replaces only the token: an account still in F9 mode keeps its marker,
     // its last-connected time and its field order; the confirmation names the account.
     void password_change_through_the_menu_keeps_the_f9_marker() {
