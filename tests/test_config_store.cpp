@@ -21,20 +21,6 @@
 
 namespace {
 
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The store as any other part of the program (or an older version of it) sees it.
 void write_store(const std::function<void(QSettings&)>& fill) {
     QSettings store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));

@@ -40,19 +40,6 @@ std::uint64_t seconds_of(const Json& iso_time) {
         QDateTime::fromString(QString::fromStdString(iso_time.get<std::string>()), Qt::ISODate).toSecsSinceEpoch());
 }
 
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // A key text whose Base64 decoding gives `count` bytes.
 QByteArray key_of_length(int count) {
     return QByteArray(count, '\x5a').toBase64(QByteArray::Base64UrlEncoding);

@@ -25,19 +25,6 @@ const QString KEY_FILE_KEY = QStringLiteral("cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeS
 // look-up's own limit.
 constexpr qint64 PROMPT_LIMIT_MS = 8000;
 
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 bool run_secret_tool(const QStringList& arguments, const QByteArray& input = QByteArray()) {
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"), arguments);

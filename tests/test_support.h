@@ -31,6 +31,12 @@ private:
     QTemporaryDir dir_;
 };
 
+// The whole content of a file, or nothing when it cannot be read.
+QByteArray file_bytes(const QString& path);
+
+// Writes a file (creating its folder), failing the running test when that does not work.
+void write_file(const QString& path, const QByteArray& bytes);
+
 // What a modal window showed when the watcher saw it.
 struct SeenModal {
     QString class_name;
