@@ -93,13 +93,22 @@ private Q_SLOTS:
         QDir::setCurrent(previous);
     }
 
+    void program_prints_its_line_and_runs_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("plain") << QString();
+        // Romanian letters and an emoji, in the C locale the program starts in.
+        QTest::newRow("non-ASCII folder") << QStringLiteral("/Jocuri ă Ș 🎮");
+    }
     void program_prints_its_line_and_runs() {
+        QFETCH(QString, profile);
         QTemporaryDir dir;
-        const Run run = run_program({{"APPDATA", dir.path()}, {"XDG_CONFIG_HOME", dir.path() + "/config"},
+        const QString appdata = dir.path() + profile;
+        const Run run = run_program({{"APPDATA", appdata}, {"XDG_CONFIG_HOME", dir.path() + "/config"},
                                      {"HOME", dir.path()}},
-                                    {}, QStringLiteral(VANTOREL_SOURCE_DIR));
+                                    {"LANG", "LC_ALL", "LC_CTYPE"}, QStringLiteral(VANTOREL_SOURCE_DIR));
         QVERIFY2(run.still_running, qPrintable(run.err));
-        QVERIFY(run.out.startsWith(QStringLiteral(" Config dir: ") + dir.path() + "/SampVantorel\n"));
+        QVERIFY2(run.out.startsWith(QStringLiteral(" Config dir: ") + appdata + "/SampVantorel\n"), qPrintable(run.out));
+        QVERIFY(QDir(appdata + "/SampVantorel").exists());
     }
 
     void program_stops_with_status_1_without_a_folder_data() {

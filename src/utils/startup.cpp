@@ -3,12 +3,10 @@
 #include "platform/desktop.h"
 #include "utils/errors.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 QString APP_NAME;
@@ -35,17 +33,21 @@ QString join_native_path(const QString& base, const QString& name) {
 void init_core_services() {
     APP_NAME = QStringLiteral("SampVantorel");
 
-    // Read straight from the C environment: QApplication does not exist yet.
-    const char* appdata = std::getenv("APPDATA");
-    if (appdata == nullptr)
+    // Qt reads the environment as wide text on Windows, so a profile folder outside the ANSI code
+    // page keeps its name; elsewhere it is UTF-8. No QApplication is needed for this.
+    if (!qEnvironmentVariableIsSet("APPDATA"))
         throw StartupError("APPDATA is not set; cannot locate the configuration folder.");
-    CONFIG_DIR = join_native_path(QString::fromLocal8Bit(appdata), APP_NAME);
+    CONFIG_DIR = join_native_path(qEnvironmentVariable("APPDATA"), APP_NAME);
 
+    // The path goes over as UTF-8, which std::filesystem converts the same way on every system;
+    // a wide string would pass through the C locale, which knows no letters beyond ASCII before
+    // the application sets it up.
+    const QByteArray utf8 = CONFIG_DIR.toUtf8();
+    const std::filesystem::path config_path(std::u8string(utf8.begin(), utf8.end()));
     std::error_code error;
-    const std::filesystem::path config_path(CONFIG_DIR.toStdWString());
     std::filesystem::create_directories(config_path, error);
-    if (error || !std::filesystem::is_directory(config_path))
-        throw StartupError("Cannot create the configuration folder " + CONFIG_DIR.toStdString() + ": " +
+    if (error || !std::filesystem::is_directory(config_path, error))
+        throw StartupError("Cannot create the configuration folder " + utf8.toStdString() + ": " +
                            (error ? error.message() : std::string("a file of that name exists")));
 
     FERNET_KEY_FILE = join_native_path(CONFIG_DIR, QStringLiteral("fernet.key"));
