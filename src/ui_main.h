@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/json_text.h"
+#include "utils/server_status.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -28,9 +29,6 @@ namespace platform {
 class Desktop;
 }
 
-// Result of one server query: (players, maxplayers), or nothing when the query failed.
-using ServerStatus = std::optional<std::pair<int, int>>;
-
 // One account chosen for a launch: its index in the account list (to which results are written
 // back) and a copy of its record taken when the entry was made; the launch reads the live record
 // at that index while the list still holds one there.
@@ -49,6 +47,8 @@ struct WindowEnvironment {
 
 class DezeVazavuze : public QWidget {
     Q_OBJECT
+    // The self-closing messages read the flag by name, so the widget helpers need no window header.
+    Q_PROPERTY(bool _shutting_down MEMBER _shutting_down)
 public:
     explicit DezeVazavuze(WindowEnvironment environment = {});
     ~DezeVazavuze() override;

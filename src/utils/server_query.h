@@ -1,8 +1,8 @@
 #pragma once
 
 #include "build_config.h"
-#include "ui_main.h"
 #include "utils/samp_query_protocol.h"
+#include "utils/server_status.h"
 
 #include <QMetaType>
 #include <QObject>

@@ -1,7 +1,5 @@
 #include "utils/widgets.h"
 
-#include "ui_main.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -22,7 +20,8 @@ QIcon load_icon(const QString& name, QStyle::StandardPixmap fallback) {
 }
 
 void show_temp_message(QWidget* parent, const QString& title, const QString& text, int timeout) {
-    if (auto* window = qobject_cast<DezeVazavuze*>(parent); window != nullptr && window->_shutting_down)
+    // The main window carries its shutdown flag as a property; any other parent counts as running.
+    if (parent != nullptr && parent->property("_shutting_down").toBool())
         return;
     auto* message = new QDialog(parent);
     message->setWindowTitle(title);
