@@ -24,10 +24,12 @@
 
 namespace {
 
-// The task-tool calls the program makes, as the stand-ins record them.
-const QString QUERY_CALL = QStringLiteral("pgrep gta_sa");
-const QString POLITE_END_CALL = QStringLiteral("pkill gta_sa");
-const QString FORCED_END_CALL = QStringLiteral("pkill -9 gta_sa");
+// The task-tool calls the program makes, as the stand-ins record them: limited to the processes
+// of the user running the program.
+const QString OWN_USER = QStringLiteral("-u %1").arg(::getuid());
+const QString QUERY_CALL = QStringLiteral("pgrep %1 gta_sa").arg(OWN_USER);
+const QString POLITE_END_CALL = QStringLiteral("pkill %1 gta_sa").arg(OWN_USER);
+const QString FORCED_END_CALL = QStringLiteral("pkill -9 %1 gta_sa").arg(OWN_USER);
 
 // Stand-in pgrep and pkill, first on this process's PATH while alive. Each appends "<tool>
 // <arguments>" to a log, and looks only at the processes registered with add(): those whose
