@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "platform/files.h"
 #include "utils/errors.h"
 #include "utils/fernet.h"
 #include "utils/key_store.h"
@@ -340,6 +341,45 @@ private Q_SLOTS:
         QVERIFY(decrypt_password(to_json(token)) == std::optional<QString>(QStringLiteral("după oprire")));
         QCOMPARE(file_bytes(leftover), partial);
         QCOMPARE(folder_entries().size(), 2);
+    }
+
+    // How a new key file gets its name: in one step, and never over anything already there.
+    void new_file_never_replaces_what_is_there_data() {
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<bool>("published");
+        QTest::newRow("free name") << QString() << true;
+        QTest::newRow("file") << QStringLiteral("file") << false;
+        QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
+        QTest::newRow("link to a file") << QStringLiteral("link") << false;
+    }
+    void new_file_never_replaces_what_is_there() {
+        QFETCH(QString, present);
+        QFETCH(bool, published);
+        const QString written = env_->root() + QStringLiteral("/written");
+        const QString final_path = env_->root() + QStringLiteral("/final");
+        const QString target = env_->root() + QStringLiteral("/target");
+        write_file(written, "new");
+        if (present == QLatin1String("file"))
+            write_file(final_path, "there before");
+        if (present == QLatin1String("link"))
+            write_file(target, "there before");
+        if (present == QLatin1String("dangling") || present == QLatin1String("link"))
+            QVERIFY(QFile::link(target, final_path));
+
+        QCOMPARE(platform::publish_new_file(QFile::encodeName(written).toStdString(),
+                                            QFile::encodeName(final_path).toStdString()),
+                 published);
+        if (published) {
+            QCOMPARE(file_bytes(final_path), QByteArray("new"));
+            QVERIFY(!QFileInfo::exists(written));
+        } else {
+            QCOMPARE(file_bytes(written), QByteArray("new"));
+            QCOMPARE(QFileInfo(final_path).isSymLink(), present != QLatin1String("file"));
+            if (present == QLatin1String("dangling"))
+                QVERIFY(!QFileInfo::exists(target));
+            else
+                QCOMPARE(file_bytes(final_path), QByteArray("there before"));
+        }
     }
 
     // The same run, not ended: it makes the key file the next call in this process uses.
