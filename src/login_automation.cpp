@@ -10,10 +10,10 @@
 #include "utils/startup.h"
 #include "utils/widgets.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMessageBox>
-#include <QColor>
 #include <QPushButton>
 #include <QTimer>
 
@@ -26,6 +26,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -140,6 +144,15 @@ bool game_in_tasklist_output(std::string output) {
 }
 #endif
 
+#ifndef _WIN32
+// The task tools match process names of every user; the game processes to look at and end are
+// only those of the user running the launcher (as taskkill on Windows reaches only what the user
+// may end).
+std::string own_user_id() {
+    return std::to_string(::getuid());
+}
+#endif
+
 // Whether a game process runs, by the system's task tool. Throws PlatformError when the tool
 // cannot be started.
 bool game_is_running() {
@@ -147,7 +160,7 @@ bool game_is_running() {
     const auto run = platform::run_captured({"tasklist", "/fi", "imagename eq gta_sa.exe", "/fo", "csv", "/nh"});
     return game_in_tasklist_output(run.standard_output);
 #else
-    return platform::run_captured({"pgrep", "gta_sa"}).exit_code == 0;
+    return platform::run_captured({"pgrep", "-u", own_user_id(), "gta_sa"}).exit_code == 0;
 #endif
 }
 
@@ -613,7 +626,7 @@ void DezeVazavuze::close_all_accounts() {
 #ifdef _WIN32
         platform::start_no_wait({"taskkill", "/im", "gta_sa.exe"});
 #else
-        platform::start_no_wait({"pkill", "gta_sa"});
+        platform::start_no_wait({"pkill", "-u", own_user_id(), "gta_sa"});
 #endif
         QTimer::singleShot(CLOSE_ALL_CHECK_MS, Qt::PreciseTimer, this, [this] { _check_and_force_kill(); });
     } catch (const std::exception& error) {
@@ -629,7 +642,7 @@ void DezeVazavuze::_check_and_force_kill() {
         if (game_is_running())
             platform::start_no_wait({"taskkill", "/f", "/im", "gta_sa.exe"});
 #else
-        platform::start_no_wait({"pkill", "-9", "gta_sa"});
+        platform::start_no_wait({"pkill", "-9", "-u", own_user_id(), "gta_sa"});
 #endif
         show_temp_message(this, QStringLiteral("Succes"), QStringLiteral("All GTA SA instances closed!"), 3000);
     } catch (const std::exception& error) {

@@ -2,8 +2,9 @@
 
 // A small game server on 127.0.0.1 for the query tests and the benchmark: it listens on a free UDP
 // port on its own thread (the query under test blocks the test's thread), records every datagram it
-// receives and answers each with the reply it was given. It can also stay silent, or send a first
-// reply from a second socket (another port) before the real one.
+// receives and answers each with the reply it was given. It can also stay silent, send a first
+// reply from a second socket (another port) before the real one, or send other datagrams from its
+// own address and port before the real one.
 
 #include <QByteArray>
 #include <QList>
@@ -51,6 +52,12 @@ public:
     void set_decoy_reply(std::optional<QByteArray> reply) {
         std::lock_guard lock(mutex_);
         decoy_reply_ = std::move(reply);
+    }
+
+    // Datagrams sent from the server's own socket, in this order, before the reply itself.
+    void set_datagrams_before_reply(QList<QByteArray> datagrams) {
+        std::lock_guard lock(mutex_);
+        datagrams_before_reply_ = std::move(datagrams);
     }
 
     QList<QByteArray> requests() const {
@@ -115,14 +122,19 @@ private:
             if (n < 0)
                 continue;
             std::optional<QByteArray> reply, decoy;
+            QList<QByteArray> before;
             {
                 std::lock_guard lock(mutex_);
                 requests_.append(QByteArray(buffer, int(n)));
                 reply = reply_;
                 decoy = decoy_reply_;
+                before = datagrams_before_reply_;
             }
             if (decoy)
                 ::sendto(decoy_, decoy->constData(), std::size_t(decoy->size()), 0,
+                         reinterpret_cast<sockaddr*>(&client), client_size);
+            for (const QByteArray& datagram : before)
+                ::sendto(socket_, datagram.constData(), std::size_t(datagram.size()), 0,
                          reinterpret_cast<sockaddr*>(&client), client_size);
             if (reply)
                 ::sendto(socket_, reply->constData(), std::size_t(reply->size()), 0,
@@ -138,6 +150,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<QByteArray> reply_;
     std::optional<QByteArray> decoy_reply_;
+    QList<QByteArray> datagrams_before_reply_;
     QList<QByteArray> requests_;
     std::thread thread_;
 };

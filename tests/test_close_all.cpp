@@ -1,6 +1,11 @@
 // Closing all game instances with the system's task tools: the red flash when no game runs, the
-// polite and the forced end of real processes named gta_sa that the test starts itself, the
-// messages, and the start of a task tool found on the search path.
+// polite and the forced end of processes named gta_sa that the test starts itself, the messages,
+// and the start of a task tool found on the search path.
+//
+// The program's pattern "gta_sa" would match other runs' games on a shared machine, so the program
+// under test meets stand-in pgrep and pkill first on its search path: they act only on the
+// processes this test started and record how they were called. One test runs the real tools
+// against a child of its own with a name no other process has.
 #include "launch_fixture.h"
 
 #include "platform/platform_error.h"
@@ -9,17 +14,89 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-bool some_game_runs() {
-    return platform::run_captured({"pgrep", "gta_sa"}).exit_code == 0;
-}
+// The task-tool calls the program makes, as the stand-ins record them: limited to the processes
+// of the user running the program.
+const QString OWN_USER = QStringLiteral("-u %1").arg(::getuid());
+const QString QUERY_CALL = QStringLiteral("pgrep %1 gta_sa").arg(OWN_USER);
+const QString POLITE_END_CALL = QStringLiteral("pkill %1 gta_sa").arg(OWN_USER);
+const QString FORCED_END_CALL = QStringLiteral("pkill -9 %1 gta_sa").arg(OWN_USER);
+
+// Stand-in pgrep and pkill, first on this process's PATH while alive. Each appends "<tool>
+// <arguments>" to a log, and looks only at the processes registered with add(): those whose
+// command line lies in the test's own folder and whose name matches the pattern (the last
+// argument). pgrep exits 0 when one matches; pkill sends TERM, or KILL after "-9", to each.
+class StandInTools {
+public:
+    explicit StandInTools(const QTemporaryDir& children, const QStringList& tools = {"pgrep", "pkill"})
+        : saved_path_(qgetenv("PATH")) {
+        const QString log = dir_.path() + QStringLiteral("/calls.log");
+        pids_ = dir_.path() + QStringLiteral("/pids");
+        write_file(pids_, QByteArray());
+        const QString common =
+            QStringLiteral("#!/bin/sh\n"
+                           "PATH=/usr/bin:/bin\n"
+                           "printf '%s\\n' \"${0##*/} $*\" >> '%1'\n"
+                           "for last in \"$@\"; do :; done\n"
+                           "ours() {\n"
+                           "    tr '\\000' '\\n' < \"/proc/$1/cmdline\" 2>/dev/null | grep -qF '%2/' &&\n"
+                           "        grep -q -- \"$last\" \"/proc/$1/comm\" 2>/dev/null\n"
+                           "}\n"
+                           "found=1\n")
+                .arg(log, children.path());
+        const QString pgrep = common + QStringLiteral("while read -r pid; do ours \"$pid\" && found=0; done < '%1'\n"
+                                                      "exit $found\n")
+                                           .arg(pids_);
+        const QString pkill = common + QStringLiteral("signal=TERM\n"
+                                                      "[ \"$1\" = -9 ] && signal=KILL\n"
+                                                      "while read -r pid; do\n"
+                                                      "    ours \"$pid\" && kill -s $signal \"$pid\" && found=0\n"
+                                                      "done < '%1'\n"
+                                                      "exit $found\n")
+                                           .arg(pids_);
+        for (const QString& tool : tools) {
+            const QString path = bin() + '/' + tool;
+            write_file(path, (tool == QLatin1String("pgrep") ? pgrep : pkill).toUtf8());
+            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        log_ = log;
+        qputenv("PATH", bin().toUtf8() + ':' + saved_path_);
+    }
+    ~StandInTools() { qputenv("PATH", saved_path_); }
+
+    // Only the stand-ins on the search path, nothing else.
+    void use_only_stand_ins() { qputenv("PATH", bin().toUtf8()); }
+
+    void add(const QProcess& process) {
+        QFile file(pids_);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray::number(process.processId()) + '\n');
+    }
+
+    QStringList calls() const {
+        QStringList lines = QString::fromUtf8(file_bytes(log_)).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+private:
+    QString bin() const { return dir_.path() + QStringLiteral("/bin"); }
+
+    QTemporaryDir dir_;
+    QByteArray saved_path_;
+    QString pids_;
+    QString log_;
+};
 
 // Starts a copy of a program under another name from a private folder.
 std::unique_ptr<QProcess> start_named(const QTemporaryDir& dir, const QString& name, const QString& source,
@@ -53,8 +130,8 @@ class TestCloseAll : public QObject {
 private Q_SLOTS:
     void no_game_flashes_the_button() {
         TestEnvironment env;
-        if (some_game_runs())
-            QSKIP("a process named gta_sa is running on this machine");
+        QTemporaryDir dir;
+        StandInTools tools(dir);
         LaunchWindow w;
         QPushButton* button = w.window->btn_close_all;
         const QString theme_style = QStringLiteral("QPushButton { color: #e0e0e0; }");
@@ -71,6 +148,7 @@ private Q_SLOTS:
         QCOMPARE(button->styleSheet(), theme_style);
         QTest::qWait(300);
         QVERIFY(open_temp_messages(w.window.get()).isEmpty());
+        QCOMPARE(tools.calls(), QStringList{QUERY_CALL});
     }
 
     // Games that end on the polite request and games that ignore it: all end, "Succes" comes 2000
@@ -84,12 +162,16 @@ private Q_SLOTS:
         QFETCH(bool, ignores_polite_request);
         TestEnvironment env;
         QTemporaryDir dir;
+        StandInTools tools(dir);
         const QString game_source = ignores_polite_request ? write_stubborn_game(dir) : QStringLiteral("/bin/sleep");
         auto game = start_named(dir, QStringLiteral("gta_sa"), game_source, {QStringLiteral("60")});
         auto second_game = start_named(dir, QStringLiteral("gta_sa"), game_source, {QStringLiteral("60")});
         auto bystander =
             start_named(dir, QStringLiteral("samp_keep"), QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
-        QTRY_VERIFY(some_game_runs());
+        for (const auto* process : {game.get(), second_game.get(), bystander.get()}) {
+            QCOMPARE(process->state(), QProcess::Running);
+            tools.add(*process);
+        }
 
         LaunchWindow w;
         QElapsedTimer timer;
@@ -97,8 +179,9 @@ private Q_SLOTS:
         w.window->btn_close_all->click();
         QVERIFY(w.window->btn_close_all->isEnabled());
         QVERIFY(open_temp_messages(w.window.get()).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(), (QStringList{QUERY_CALL, POLITE_END_CALL}), 1500);
         if (ignores_polite_request) {
-            QTest::qWait(1500);
+            QTest::qWait(500);
             QCOMPARE(game->state(), QProcess::Running);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(game->state(), QProcess::NotRunning, 1500);
@@ -111,6 +194,7 @@ private Q_SLOTS:
         QCOMPARE(messages[0].text, QStringLiteral("All GTA SA instances closed!"));
         QTRY_COMPARE_WITH_TIMEOUT(game->state(), QProcess::NotRunning, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(second_game->state(), QProcess::NotRunning, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls(), (QStringList{QUERY_CALL, POLITE_END_CALL, FORCED_END_CALL}), 2000);
         QCOMPARE(bystander->state(), QProcess::Running);
         bystander->kill();
         bystander->waitForFinished();
@@ -118,38 +202,72 @@ private Q_SLOTS:
 
     // A task tool that cannot be found: the error message, and nothing ends.
     void missing_task_tool_reports_the_failure_data() {
-        QTest::addColumn<QString>("tools");
+        QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("description");
-        QTest::newRow("no pgrep") << ""
-                                  << "pgrep: No such file or directory";
-        QTest::newRow("no pkill") << "pgrep"
-                                  << "pkill: No such file or directory";
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("no pgrep") << QStringList() << "pgrep: No such file or directory" << QStringList();
+        QTest::newRow("no pkill") << QStringList{"pgrep"} << "pkill: No such file or directory"
+                                  << QStringList{QUERY_CALL};
     }
     void missing_task_tool_reports_the_failure() {
-        QFETCH(QString, tools);
+        QFETCH(QStringList, present);
         QFETCH(QString, description);
+        QFETCH(QStringList, calls);
         TestEnvironment env;
         QTemporaryDir dir;
-        QTemporaryDir bin;
-        for (const QString& tool : tools.split(' ', Qt::SkipEmptyParts))
-            QFile::link(QStandardPaths::findExecutable(tool), bin.path() + '/' + tool);
+        StandInTools tools(dir, present);
         auto game = start_named(dir, QStringLiteral("gta_sa"), QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
-        QTRY_VERIFY(some_game_runs());
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8());
-        LaunchWindow w;
-        w.window->btn_close_all->click();
-        qputenv("PATH", path);
-        const auto messages = open_temp_messages(w.window.get());
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].title, QStringLiteral("Error"));
-        QCOMPARE(messages[0].text, QStringLiteral("An error occurred while closing GTA SA:\n") + description);
-        QVERIFY(w.window->btn_close_all->isEnabled());
-        QTest::qWait(2500); // no check was scheduled
-        QCOMPARE(open_temp_messages(w.window.get()).size(), 1);
+        QCOMPARE(game->state(), QProcess::Running);
+        tools.add(*game);
+        {
+            // The window is made with the whole search path; only the click meets the bare one.
+            LaunchWindow w;
+            tools.use_only_stand_ins();
+            w.window->btn_close_all->click();
+            const auto messages = open_temp_messages(w.window.get());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].title, QStringLiteral("Error"));
+            QCOMPARE(messages[0].text, QStringLiteral("An error occurred while closing GTA SA:\n") + description);
+            QVERIFY(w.window->btn_close_all->isEnabled());
+            QTest::qWait(2500); // no check was scheduled
+            QCOMPARE(open_temp_messages(w.window.get()).size(), 1);
+        }
+        QCOMPARE(tools.calls(), calls);
         QCOMPARE(game->state(), QProcess::Running);
         game->kill();
         game->waitForFinished();
+    }
+
+    // The real pgrep and pkill in the argument forms the program uses, against children of this
+    // test only: through the platform layer with a pattern that matches exactly one unique name,
+    // never the program's own pattern, which would reach other runs' games.
+    void real_task_tools_end_a_child_of_this_test_data() {
+        QTest::addColumn<bool>("stubborn");
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("polite end") << false << false;
+        QTest::newRow("forced end of one that ignores the polite request") << true << true;
+    }
+    void real_task_tools_end_a_child_of_this_test() {
+        QFETCH(bool, stubborn);
+        QFETCH(bool, forced);
+        QTemporaryDir dir;
+        // 15 characters: the whole process name the kernel keeps, so the pattern sees all of it.
+        const QString name =
+            QStringLiteral("gta_sa_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const std::string pattern = "^" + name.toStdString() + "$";
+        const std::string uid = std::to_string(::getuid());
+        auto child = start_named(dir, name, stubborn ? write_stubborn_game(dir) : QStringLiteral("/bin/sleep"),
+                                 {QStringLiteral("60")});
+        QCOMPARE(child->state(), QProcess::Running);
+        QTRY_COMPARE(platform::run_captured({"pgrep", "-u", uid, pattern}).exit_code, 0);
+
+        std::vector<std::string> end = {"pkill", "-u", uid, pattern};
+        if (forced)
+            end.insert(end.begin() + 1, "-9");
+        platform::start_no_wait(end);
+        QTRY_COMPARE_WITH_TIMEOUT(child->state(), QProcess::NotRunning, 5000);
+        QCOMPARE(child->exitStatus(), QProcess::CrashExit); // ended by a signal
+        QCOMPARE(platform::run_captured({"pgrep", "-u", uid, pattern}).exit_code, 1);
     }
 
     // The end commands are started and left alone, yet none stays behind as our zombie child.

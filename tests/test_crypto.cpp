@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "platform/files.h"
 #include "utils/errors.h"
 #include "utils/fernet.h"
 #include "utils/key_store.h"
@@ -15,9 +16,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,19 @@ QByteArray key_of_length(int count) {
 }
 
 const QString OTHER_KEY = QStringLiteral("cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=");
+
+// This test program, started with this argument and a key file path, only runs the key look-up
+// for that key file and exits: a run of the program that a test can end at will.
+constexpr const char* MAKE_KEY_FILE = "--make-key-file";
+
+mode_t mode_of(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+QStringList folder_entries() {
+    return QDir(CONFIG_DIR).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -231,6 +249,8 @@ private Q_SLOTS:
         QTest::newRow("33 bytes") << key_of_length(33);
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("text") << QByteArray("not a key at all\n");
+        // Only the first few KiB of a key file are read; a longer file is no key.
+        QTest::newRow("key followed by 5000 spaces") << OTHER_KEY.toLatin1() + QByteArray(5000, ' ');
     }
     void invalid_key_file_is_never_overwritten() {
         QFETCH(QByteArray, content);
@@ -266,6 +286,114 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(EncryptionError, encrypt_password(QStringLiteral("pw")));
         QVERIFY(!QFile::exists(target));
         QVERIFY(QFileInfo(env_->key_file()).isSymLink());
+        QCOMPARE(folder_entries(), QStringList{QStringLiteral("fernet.key")});
+    }
+
+    // Something that is no regular file in place of the key file: no lasting key, at once (no
+    // endless read, no wait for a writer), and it stays as it is.
+    void key_file_that_is_no_regular_file_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+    }
+    void key_file_that_is_no_regular_file() {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), env_->key_file()));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(env_->key_file()).constData(), 0600), 0);
+        QVERIFY(decrypt_password(Json("gAAAAA")) == std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(EncryptionError, encrypt_password(QStringLiteral("pw")));
+        const QFileInfo info(env_->key_file());
+        QVERIFY(kind == QLatin1String("zero") ? info.isSymLink() : !info.isFile());
+        QCOMPARE(folder_entries(), QStringList{QStringLiteral("fernet.key")});
+    }
+
+    // A run killed while it writes a new key (here by the file size limit, after 10 of the 44
+    // bytes) leaves no key file at all, so the next call still makes a whole key; what the killed
+    // run left behind was private to the user from its creation and is left alone.
+    void run_killed_while_writing_the_key_leaves_no_short_key_file() {
+        QProcess child;
+        child.setChildProcessModifier([] {
+            const rlimit file_size{10, 10};
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &file_size);
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(MAKE_KEY_FILE), env_->key_file()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!QFileInfo(env_->key_file()).exists());
+        QVERIFY(!QFileInfo(env_->key_file()).isSymLink());
+        const QStringList left = folder_entries();
+        QCOMPARE(left.size(), 1);
+        const QString leftover = CONFIG_DIR + '/' + left.first();
+        const QByteArray partial = file_bytes(leftover);
+        QCOMPARE(partial.size(), 10);
+        QCOMPARE(mode_of(leftover), mode_t(0600));
+
+        const QString token = encrypt_password(QStringLiteral("după oprire"));
+        const QByteArray key = file_bytes(env_->key_file());
+        QCOMPARE(key.size(), 44);
+        QCOMPARE(mode_of(env_->key_file()), mode_t(0600));
+        QVERIFY(!key.startsWith(partial));
+        QVERIFY(decrypt_password(to_json(token)) == std::optional<QString>(QStringLiteral("după oprire")));
+        QCOMPARE(file_bytes(leftover), partial);
+        QCOMPARE(folder_entries().size(), 2);
+    }
+
+    // How a new key file gets its name: in one step, and never over anything already there.
+    void new_file_never_replaces_what_is_there_data() {
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<bool>("published");
+        QTest::newRow("free name") << QString() << true;
+        QTest::newRow("file") << QStringLiteral("file") << false;
+        QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
+        QTest::newRow("link to a file") << QStringLiteral("link") << false;
+    }
+    void new_file_never_replaces_what_is_there() {
+        QFETCH(QString, present);
+        QFETCH(bool, published);
+        const QString written = env_->root() + QStringLiteral("/written");
+        const QString final_path = env_->root() + QStringLiteral("/final");
+        const QString target = env_->root() + QStringLiteral("/target");
+        write_file(written, "new");
+        if (present == QLatin1String("file"))
+            write_file(final_path, "there before");
+        if (present == QLatin1String("link"))
+            write_file(target, "there before");
+        if (present == QLatin1String("dangling") || present == QLatin1String("link"))
+            QVERIFY(QFile::link(target, final_path));
+
+        QCOMPARE(platform::publish_new_file(QFile::encodeName(written).toStdString(),
+                                            QFile::encodeName(final_path).toStdString()),
+                 published);
+        if (published) {
+            QCOMPARE(file_bytes(final_path), QByteArray("new"));
+            QVERIFY(!QFileInfo::exists(written));
+        } else {
+            QCOMPARE(file_bytes(written), QByteArray("new"));
+            QCOMPARE(QFileInfo(final_path).isSymLink(), present != QLatin1String("file"));
+            if (present == QLatin1String("dangling"))
+                QVERIFY(!QFileInfo::exists(target));
+            else
+                QCOMPARE(file_bytes(final_path), QByteArray("there before"));
+        }
+    }
+
+    // The same run, not ended: it makes the key file the next call in this process uses.
+    void separate_run_makes_the_key_this_run_uses() {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(MAKE_KEY_FILE), env_->key_file()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray key = file_bytes(env_->key_file());
+        QCOMPARE(key.size(), 44);
+        QCOMPARE(folder_entries(), QStringList{QStringLiteral("fernet.key")});
+        const QString token = encrypt_password(QStringLiteral("x"));
+        QVERIFY(fernet::decrypt(*fernet::decode_key(key.toStdString()), token.toStdString()).has_value());
     }
 
     void undecryptable_tokens_data() {
@@ -367,5 +495,19 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrypto)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], MAKE_KEY_FILE) == 0) {
+        FERNET_KEY_FILE = QFile::decodeName(argv[2]);
+        try {
+            get_or_create_fernet_key();
+            return 0;
+        } catch (const EncryptionError&) {
+            return 1;
+        }
+    }
+    TestCrypto test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_crypto.moc"

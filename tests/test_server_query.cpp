@@ -99,6 +99,31 @@ private Q_SLOTS:
         QCOMPARE(query_samp_players(QStringLiteral("127.0.0.1"), server.port(), SHORT_TIMEOUT), expected);
     }
 
+    // Datagrams from the server's own address and port that are no valid reply are dropped; the
+    // valid reply that follows within the time-out gives the counts.
+    void invalid_datagrams_before_the_reply_data() {
+        QTest::addColumn<QList<QByteArray>>("before");
+        const QByteArray full = FakeSampServer::info_reply(42, 500);
+        QByteArray wrong_signature = full;
+        wrong_signature[0] = 'X';
+        QTest::newRow("empty datagram") << QList<QByteArray>{QByteArray()};
+        QTest::newRow("15 bytes") << QList<QByteArray>{full.left(15)};
+        QTest::newRow("wrong signature") << QList<QByteArray>{wrong_signature};
+        QTest::newRow("rules reply") << QList<QByteArray>{
+            FakeSampServer::info_reply(1, 2, "h", "g", "l", QByteArray(6, '\0'), 'r')};
+        QTest::newRow("several kinds of junk")
+            << QList<QByteArray>{QByteArray("junk"), wrong_signature, full.left(15), QByteArray(3000, '\xff')};
+    }
+
+    void invalid_datagrams_before_the_reply() {
+        QFETCH(QList<QByteArray>, before);
+        FakeSampServer server;
+        server.set_datagrams_before_reply(before);
+        server.set_reply(FakeSampServer::info_reply(17, 99));
+        QCOMPARE(query_samp_players(QStringLiteral("127.0.0.1"), server.port(), SHORT_TIMEOUT), ServerStatus({17, 99}));
+        QCOMPARE(server.requests(), QList<QByteArray>{expected_request(server.port())});
+    }
+
     void host_forms_data() {
         QTest::addColumn<QString>("host");
         QTest::newRow("dotted address") << QStringLiteral("127.0.0.1");

@@ -136,6 +136,11 @@ std::optional<std::string> read_credential(const std::string& service, const std
     if (finished) {
         secret = std::move(lookup->secret);
         delete lookup;
+        // Dropping the service object ends its D-Bus signal subscriptions, and GDBus frees what each
+        // subscription holds from an idle callback on the context that subscribed: this one. Run
+        // those callbacks now; nobody iterates this context after the call.
+        while (g_main_context_iteration(context, FALSE)) {
+        }
     }
     // An abandoned look-up keeps its state and the context alive through its pending tasks; both
     // are small, and no callback can run on them again.

@@ -1,14 +1,23 @@
 #include "utils/key_store.h"
 
 #include "platform/credentials.h"
+#include "platform/files.h"
+#include "platform/platform_error.h"
 #include "utils/errors.h"
 #include "utils/fernet.h"
 #include "utils/startup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstring>
 
 #ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -77,41 +86,111 @@ std::string encode_utf8(const QString& text) {
     return text.toStdString();
 }
 
-std::string read_key_file(const QString& path) {
+// A key is 44 bytes; a few more allow for a line end or spaces that a hand-written key file may
+// hold. Anything longer is read no further and is no key.
+constexpr qint64 KEY_FILE_READ_LIMIT = 4096;
+
+// The system's path bytes of a file name, as the platform layer takes them.
+std::string native_path(const QString& path) {
+#ifdef _WIN32
+    return QDir::toNativeSeparators(path).toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// The key file's content, at most KEY_FILE_READ_LIMIT + 1 bytes of it. Only a regular file is
+// read: a link to a device such as /dev/zero would never end, and opening a FIFO would wait for a
+// writer.
+QByteArray read_key_bytes(const QString& path) {
+#ifdef _WIN32
+    if (!QFileInfo(path).isFile())
+        throw EncryptionError("The key file cannot be read: it is not a regular file.");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EncryptionError("The key file cannot be opened: " + file.errorString().toStdString());
-    const QByteArray content = file.readAll();
+    const QByteArray content = file.read(KEY_FILE_READ_LIMIT + 1);
     if (file.error() != QFileDevice::NoError)
         throw EncryptionError("The key file cannot be read: " + file.errorString().toStdString());
-    const std::optional<std::string> raw = fernet::decode_key(content.toStdString());
+    return content;
+#else
+    // Non-blocking open: a FIFO opens at once, and the type check below then refuses it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EncryptionError(std::string("The key file cannot be opened: ") + std::strerror(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw EncryptionError(std::string("The key file cannot be read: ") + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw EncryptionError("The key file cannot be read: it is not a regular file.");
+    QByteArray content(KEY_FILE_READ_LIMIT + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + size, std::size_t(content.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EncryptionError(std::string("The key file cannot be read: ") + std::strerror(errno));
+        if (got == 0)
+            break;
+        size += got;
+    }
+    content.truncate(size);
+    return content;
+#endif
+}
+
+std::string read_key_file(const QString& path) {
+    const QByteArray content = read_key_bytes(path);
+    const std::optional<std::string> raw =
+        content.size() > KEY_FILE_READ_LIMIT ? std::nullopt : fernet::decode_key(content.toStdString());
     if (!raw)
         throw EncryptionError("The key file does not hold a valid Fernet key.");
     return *raw;
 }
 
+// Makes the key file with a new key. The key is written whole under a name of its own in the same
+// folder and only then given the key file's name, so a run that ends halfway (a kill, a full disk)
+// leaves no short key file behind that would block every later start; such a leftover has a name
+// nobody looks at. The key file's name is never taken over: when another instance made the key
+// file in the meantime, its key is the one used.
 std::string create_key_file(const QString& path) {
     const std::string key_text = fernet::generate_key();
-    QFile file(path);
-    // NewOnly creates the file exclusively (never over an existing file or a dangling link), and
-    // the permissions are applied at creation: readable and writable by the user only.
+    const std::optional<std::string> raw = fernet::decode_key(key_text);
+    if (!raw)
+        throw EncryptionError("A new key could not be made.");
+
+    const quint64 tag = QRandomGenerator::system()->generate64();
+    QFile file(path + QStringLiteral(".new-%1").arg(tag, 16, 16, QLatin1Char('0')));
+    // NewOnly creates the file exclusively (never over an existing file or a link), and the
+    // permissions are applied at creation: readable and writable by the user only.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EncryptionError("The key file cannot be created: " + file.errorString().toStdString());
-    bool written = file.write(key_text.data(), qint64(key_text.size())) == qint64(key_text.size()) && file.flush();
-#ifndef _WIN32
-    // The key must reach the disk before any token made with it is saved.
-    written = written && ::fsync(file.handle()) == 0;
-#endif
+    const bool written =
+        file.write(key_text.data(), qint64(key_text.size())) == qint64(key_text.size()) && file.flush();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
-        // Only the file made just now goes: a partial key would block every later attempt.
+        // Only the file made just now goes.
         const std::string reason = file.errorString().toStdString();
         file.remove();
         throw EncryptionError("The key file cannot be written: " + reason);
     }
-    const std::optional<std::string> raw = fernet::decode_key(key_text);
-    if (!raw)
-        throw EncryptionError("A new key could not be made.");
+    bool published = false;
+    try {
+        // The key reaches the disk before it gets its name, and before any token made with it is saved.
+        published = platform::publish_new_file(native_path(file.fileName()), native_path(path));
+    } catch (const platform::PlatformError& error) {
+        file.remove();
+        throw EncryptionError(std::string("The key file cannot be written: ") + error.what());
+    }
+    if (!published) {
+        file.remove();
+        return read_key_file(path);
+    }
     return *raw;
 }
 

@@ -196,8 +196,9 @@ ServerStatus query_samp_players(const QString& host, const QVariant& port, doubl
     if (sent < 0 || std::size_t(sent) != request.size())
         return std::nullopt;
 
-    // Only a datagram from the queried address and port is the reply; anything else is dropped and
-    // the wait goes on until the one deadline of the whole query.
+    // Only a valid information reply from the queried address and port is the reply; a datagram from
+    // anyone else, or one from the server that fails the reply checks, is dropped and the wait goes
+    // on until the one deadline of the whole query.
     std::array<char, REPLY_BUFFER_SIZE> buffer{};
     for (;;) {
         const auto remaining =
@@ -224,7 +225,8 @@ ServerStatus query_samp_players(const QString& host, const QVariant& port, doubl
         if (sender_size < socklen_t(sizeof sender) || sender.sin_family != AF_INET ||
             sender.sin_addr.s_addr != server.sin_addr.s_addr || sender.sin_port != server.sin_port)
             continue;
-        return parse_samp_info_reply(buffer.data(), std::size_t(received));
+        if (const ServerStatus status = parse_samp_info_reply(buffer.data(), std::size_t(received)))
+            return status;
     }
 }
 
