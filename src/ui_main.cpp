@@ -358,7 +358,9 @@ namespace {
 std::optional<QDate> parse_streak_date(const Json& value) {
     if (!value.is_string())
         return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    // Anchored on the whole text: a plain "$" would also match before a final line feed.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})")));
     const QRegularExpressionMatch match = pattern.match(QString::fromStdString(value.get<std::string>()));
     if (!match.hasMatch())
         return std::nullopt;
