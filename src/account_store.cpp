@@ -53,12 +53,9 @@ struct ScalarKey {
 // The seven scalar keys, in the order config holds them around `accounts`.
 const std::vector<ScalarKey>& scalar_keys() {
     static const std::vector<ScalarKey> keys = {
-        {"samp_path", ScalarKind::text, Json("")},
-        {"delay", ScalarKind::whole_number, Json(20)},
-        {"auto_sleep", ScalarKind::boolean, Json(true)},
-        {"minimize_after_login", ScalarKind::boolean, Json(true)},
-        {"theme_color", ScalarKind::text, Json("#4a90e2")},
-        {"last_streak_date", ScalarKind::text_or_none, Json()},
+        {"samp_path", ScalarKind::text, Json("")},           {"delay", ScalarKind::whole_number, Json(20)},
+        {"auto_sleep", ScalarKind::boolean, Json(true)},     {"minimize_after_login", ScalarKind::boolean, Json(true)},
+        {"theme_color", ScalarKind::text, Json("#4a90e2")},  {"last_streak_date", ScalarKind::text_or_none, Json()},
         {"streak_count", ScalarKind::whole_number, Json(0)},
     };
     return keys;
@@ -396,8 +393,8 @@ void DezeVazavuze::refresh_account_list() {
     };
     try {
         static const Json no_accounts = Json::array();
-        const Json& accounts = config.contains("accounts") && config["accounts"].is_array() ? config["accounts"]
-                                                                                             : no_accounts;
+        const Json& accounts =
+            config.contains("accounts") && config["accounts"].is_array() ? config["accounts"] : no_accounts;
         const int count = static_cast<int>(accounts.size());
         account_table->setRowCount(count);
         for (int row = 0; row < count; ++row) {
@@ -433,9 +430,11 @@ void DezeVazavuze::_init_resize_modes() {
 }
 
 void DezeVazavuze::auto_resize_table() {
-    static const std::pair<QHeaderView::ResizeMode, int> columns[] = {
-        {QHeaderView::ResizeToContents, 60}, {QHeaderView::Stretch, 160}, {QHeaderView::ResizeToContents, 100},
-        {QHeaderView::ResizeToContents, 80}, {QHeaderView::ResizeToContents, 220}};
+    static const std::pair<QHeaderView::ResizeMode, int> columns[] = {{QHeaderView::ResizeToContents, 60},
+                                                                      {QHeaderView::Stretch, 160},
+                                                                      {QHeaderView::ResizeToContents, 100},
+                                                                      {QHeaderView::ResizeToContents, 80},
+                                                                      {QHeaderView::ResizeToContents, 220}};
     QHeaderView* header = account_table->horizontalHeader();
     for (int column = 0; column < 5; ++column) {
         header->setSectionResizeMode(column, columns[column].first);
@@ -621,7 +620,6 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
 // Account dialogs, context menu and removal
 // ---------------------------------------------------------------------------------------------
 
-
 namespace {
 
 // Whether the SA-MP client is in a folder: anything named samp.exe counts, as the launch tests it.
@@ -706,9 +704,9 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
     layout->addWidget(dir_title);
 
     folder_btn = new QPushButton(QStringLiteral("📂 Selectează folder GTA"));
-    folder_btn->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #61afef; color: white; border-radius: 6px; padding: 6px 12px; }"
-        "QPushButton:hover { background-color: #528bcc; }"));
+    folder_btn->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #61afef; color: white; border-radius: 6px; padding: 6px 12px; }"
+                       "QPushButton:hover { background-color: #528bcc; }"));
     layout->addWidget(folder_btn);
 
     folder_label = new QLabel(default_folder.isEmpty() ? QStringLiteral("Neselectat") : default_folder);
@@ -815,7 +813,9 @@ void PasswordDialog::toggle_password(bool checked) {
     toggle_btn->setIcon(checked ? icon_hide : icon_show);
 }
 
-QString PasswordDialog::get_password() const { return line_edit->text().trimmed(); }
+QString PasswordDialog::get_password() const {
+    return line_edit->text().trimmed();
+}
 
 void DezeVazavuze::show_context_menu(const QPoint& pos) {
     QTableWidgetItem* item = account_table->itemAt(pos);
@@ -825,10 +825,10 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
     account_table->setCurrentCell(row, 0);
 
     QMenu menu(this);
-    menu.setStyleSheet(QStringLiteral(
-        "QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"
-        "QMenu::item { padding: 8px 20px; background-color: transparent; }"
-        "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
+    menu.setStyleSheet(
+        QStringLiteral("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"
+                       "QMenu::item { padding: 8px 20px; background-color: transparent; }"
+                       "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
     QAction* action_login = menu.addAction(QStringLiteral("🔑 Conectează-te pe acest cont"));
     QAction* action_change_pass = menu.addAction(QStringLiteral("🔒 Schimbă parola acestui cont (in aplicatie)"));
     QAction* action_change_gta = menu.addAction(QStringLiteral("📂 Schimbă folder GTA pentru acest cont"));

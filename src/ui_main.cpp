@@ -42,8 +42,7 @@ namespace {
 
 // Wraps a slot so that a failure (for instance an account record damaged by hand in the store)
 // is reported on the console instead of ending the program from inside the event loop.
-template <typename Slot>
-auto guarded(const char* name, Slot slot) {
+template <typename Slot> auto guarded(const char* name, Slot slot) {
     return [name, slot] {
         try {
             slot();
@@ -68,7 +67,8 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     is_window_active = true;
     _server_query_inflight = false;
     theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : QStringLiteral("#4a90e2");
-    setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) + QStringLiteral(" - by Kestrafin"));
+    setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) +
+                   QStringLiteral(" - by Kestrafin"));
     resize(900, 600);
     // No fallback: a missing icon file leaves the window without an icon.
     if (const QString icon_path = resource_path(QStringLiteral("icons/icon.ico")); QFileInfo::exists(icon_path))
@@ -180,9 +180,8 @@ void DezeVazavuze::_build_ui() {
     connect(account_table, &QTableWidget::itemSelectionChanged, this, [this] { _update_launch_button_state(); });
     updating_table = false;
     account_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(account_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        guarded("show_context_menu", [this, pos] { show_context_menu(pos); })();
-    });
+    connect(account_table, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { guarded("show_context_menu", [this, pos] { show_context_menu(pos); })(); });
 
     _schedule_next_server_poll(true, false);
 
@@ -210,7 +209,8 @@ void DezeVazavuze::_build_ui() {
     connect(btn_add, &QPushButton::clicked, this, guarded("add_account", [this] { add_account(); }));
     connect(btn_remove, &QPushButton::clicked, this, guarded("remove_account", [this] { remove_account(); }));
     connect(btn_launch, &QPushButton::clicked, this, guarded("launch_handler", [this] { launch_handler(); }));
-    connect(btn_close_all, &QPushButton::clicked, this, guarded("close_all_accounts", [this] { close_all_accounts(); }));
+    connect(btn_close_all, &QPushButton::clicked, this,
+            guarded("close_all_accounts", [this] { close_all_accounts(); }));
 
     account_table->setItemDelegate(new FullTextEditorDelegate);
     account_table->itemDelegate()->setParent(account_table);
@@ -519,18 +519,19 @@ QString info_text() {
                           "<p>Permite deschiderea mai multor instanțe de GTA SA/SA:MP, simplu și rapid.</p>"
                           "<h4>🔹 Metoda 2 – ") +
            help_link(VANTOREL_SAMPFUNCS_URL, QStringLiteral("SAMPFUNCS (") + site + QStringLiteral(")")) +
-           QStringLiteral("</h4>"
-                          "<ol>"
-                          "<li>Intră în folderul <b>SAMPFUNCS</b>.</li>"
-                          "<li>Deschide <code>.page.sampfuncs-settings</code> și modifică:<br>"
-                          "<code>multiprocess=false</code> → <code>multiprocess=true</code>.</li>"
-                          "<li>Salvează fișierul.</li>"
-                          "</ol>"
-                          "<p>⚠️ Nu funcționează dacă ai <b>modloader</b> activ. Șterge <code>modloader.asi</code> "
-                          "pentru a evita problemele.</p>"
-                          "<br>"
-                          "<p><b>⚠️ Folosește doar versiuni sigure, din surse de încredere!</b></p>"
-                          "</div>");
+           QStringLiteral(
+               "</h4>"
+               "<ol>"
+               "<li>Intră în folderul <b>SAMPFUNCS</b>.</li>"
+               "<li>Deschide <code>.page.sampfuncs-settings</code> și modifică:<br>"
+               "<code>multiprocess=false</code> → <code>multiprocess=true</code>.</li>"
+               "<li>Salvează fișierul.</li>"
+               "</ol>"
+               "<p>⚠️ Nu funcționează dacă ai <b>modloader</b> activ. Șterge <code>modloader.asi</code> "
+               "pentru a evita problemele.</p>"
+               "<br>"
+               "<p><b>⚠️ Folosește doar versiuni sigure, din surse de încredere!</b></p>"
+               "</div>");
 }
 
 } // namespace
@@ -644,10 +645,10 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
     color_preview = new QLabel(QStringLiteral("⬤"));
     color_preview->setStyleSheet(preview_sheet(current_color));
     btn_reset_color = new QPushButton(QStringLiteral("Reset"));
-    btn_reset_color->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #4a90e2; color: white; border: none; border-radius: 8px;"
-        " padding: 6px 14px; font-weight: bold; }"
-        "QPushButton:hover { background-color: #357ABD; }"));
+    btn_reset_color->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #4a90e2; color: white; border: none; border-radius: 8px;"
+                       " padding: 6px 14px; font-weight: bold; }"
+                       "QPushButton:hover { background-color: #357ABD; }"));
     connect(btn_reset_color, &QPushButton::clicked, this, [this] { reset_color(); });
     ui_layout->addWidget(color_label);
     ui_layout->addWidget(btn_color);
