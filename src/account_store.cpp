@@ -635,9 +635,14 @@ QString toggle_sheet(const QString& hover_background) {
         .arg(hover_background);
 }
 
-// The show/hide toggle of a password field: eye while hidden, crossed eye while shown.
-QPushButton* make_password_toggle(QWidget* parent, const QIcon& icon_show, const QString& hover_background) {
-    auto* button = new QPushButton(parent);
+// The show/hide toggle of a password field: eye while hidden, crossed eye while shown. It is made
+// without a parent, so that it joins the dialog where the layout puts it and the focus order stays
+// the layout's. It is never a default button: Enter in the field must press OK, not reveal the
+// password.
+QPushButton* make_password_toggle(const QIcon& icon_show, const QString& hover_background) {
+    auto* button = new QPushButton;
+    button->setAutoDefault(false);
+    button->setDefault(false);
     button->setIcon(icon_show);
     button->setCheckable(true);
     button->setChecked(false);
@@ -689,7 +694,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
     icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(this, icon_show, QStringLiteral("#4b5263"));
+    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#4b5263"));
     connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
 
     auto* pass_layout = new QHBoxLayout;
@@ -736,6 +741,15 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     setLayout(layout);
     selected_folder = default_folder;
+
+    // Typing starts in the nickname, Tab walks the fields as they stand, and Enter presses OK.
+    btn_ok->setDefault(true);
+    setTabOrder(nickname_input, password_input);
+    setTabOrder(password_input, toggle_btn);
+    setTabOrder(toggle_btn, folder_btn);
+    setTabOrder(folder_btn, btn_ok);
+    setTabOrder(btn_ok, btn_cancel);
+    nickname_input->setFocus();
 }
 
 void AddAccountDialog::toggle_password(bool checked) {
@@ -788,7 +802,7 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
     line_edit->setEchoMode(QLineEdit::Password);
     icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
     icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(this, icon_show, QStringLiteral("#f0f0f0"));
+    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#f0f0f0"));
     connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
 
     auto* input_layout = new QHBoxLayout;
@@ -806,6 +820,12 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
 
     connect(btn_ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(btn_cancel, &QPushButton::clicked, this, [this] { reject(); });
+
+    btn_ok->setDefault(true);
+    setTabOrder(line_edit, toggle_btn);
+    setTabOrder(toggle_btn, btn_ok);
+    setTabOrder(btn_ok, btn_cancel);
+    line_edit->setFocus();
 }
 
 void PasswordDialog::toggle_password(bool checked) {
