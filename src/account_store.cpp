@@ -670,7 +670,8 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
     setStyleSheet(QStringLiteral("background-color: #282c34; color: white;"));
 
     auto* layout = new QVBoxLayout;
-    const QString label_sheet = QStringLiteral("color: ") + theme_color + QStringLiteral(";");
+    const QString accent = theme_accent(theme_color);
+    const QString label_sheet = QStringLiteral("color: ") + accent + QStringLiteral(";");
 
     auto* nickname_label = new QLabel(QStringLiteral("👤 Nickname"));
     nickname_label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
@@ -704,7 +705,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     auto* dir_title = new QLabel(QStringLiteral("📂 GTA SA directory"));
     dir_title->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
-    dir_title->setStyleSheet(QStringLiteral("color: ") + theme_color +
+    dir_title->setStyleSheet(QStringLiteral("color: ") + accent +
                              QStringLiteral("; margin-top: 10px; margin-bottom: 2px;"));
     layout->addWidget(dir_title);
 
@@ -724,7 +725,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
         QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
                        " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
                        "QPushButton:hover { background-color: %1; color: black; }")
-            .arg(theme_color);
+            .arg(accent);
     auto* btns_layout = new QHBoxLayout;
     btns_layout->addStretch();
     auto* btn_ok = new QPushButton(QStringLiteral("OK"));

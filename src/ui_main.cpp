@@ -59,6 +59,11 @@ QString text_color_for_background(const QColor& color) {
     return brightness > 0.6 ? QStringLiteral("black") : QStringLiteral("white");
 }
 
+QString theme_accent(const QString& theme_color) {
+    const QColor color = QColor::fromString(theme_color);
+    return color.isValid() ? color.name() : DEFAULT_THEME_COLOR;
+}
+
 DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     : QWidget(nullptr), settings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")),
       _desktop(environment.desktop ? environment.desktop : &platform::system_desktop()),
@@ -66,7 +71,9 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     config = load_config();
     is_window_active = true;
     _server_query_inflight = false;
-    theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : QStringLiteral("#4a90e2");
+    // Kept as stored, also when it is no colour: the sheets take it through theme_accent, and the
+    // store keeps the user's text until a colour is chosen in the settings.
+    theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : DEFAULT_THEME_COLOR;
     setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) +
                    QStringLiteral(" - by Kestrafin"));
     resize(900, 600);
@@ -222,7 +229,7 @@ void DezeVazavuze::_build_ui() {
 // ---------------------------------------------------------------------------------------------
 
 void DezeVazavuze::apply_theme() {
-    const QString accent = theme_color;
+    const QString accent = theme_accent(theme_color);
     const QString lighter = QColor(accent).lighter(120).name();
     const QString hover_color = QColor(accent).lighter(160).name();
     const QString text_color_on_hover = text_color_for_background(QColor(hover_color));
@@ -584,11 +591,10 @@ void DezeVazavuze::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-const QString DEFAULT_THEME_COLOR = QStringLiteral("#4a90e2");
 const QString PADDED_BUTTON_SHEET = QStringLiteral("padding: 6px 14px;");
 
 QString preview_sheet(const QString& color) {
-    return QStringLiteral("font-size: 18px; color: ") + color + QStringLiteral("; margin-left:6px;");
+    return QStringLiteral("font-size: 18px; color: ") + theme_accent(color) + QStringLiteral("; margin-left:6px;");
 }
 
 } // namespace
@@ -675,19 +681,20 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
 }
 
 void SettingsDialog::_update_button_styles() {
-    const QString hover_text = text_color_for_background(QColor(current_color));
+    const QString accent = theme_accent(current_color);
+    const QString hover_text = text_color_for_background(QColor(accent));
     const QString sheet =
         QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
                        " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
                        "QPushButton:hover { background-color: %1; color: %2; }")
-            .arg(current_color, hover_text);
+            .arg(accent, hover_text);
     for (QAbstractButton* button : buttons->buttons())
         button->setStyleSheet(sheet);
 }
 
 void SettingsDialog::select_color() {
     QColorDialog dialog(this);
-    dialog.setCurrentColor(QColor(current_color));
+    dialog.setCurrentColor(QColor(theme_accent(current_color)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QColor color = dialog.selectedColor();
