@@ -272,6 +272,15 @@ Json DezeVazavuze::load_config() {
 
 void DezeVazavuze::save_config() {
     try {
+        // Qt keeps the first error of a settings object for the object's whole life: once a write
+        // has failed, the window's store reports that failure after every later flush too, so it
+        // can no longer tell whether this save reached the disk. Such a save goes through a fresh
+        // object of the same store, whose status is this save's own.
+        std::optional<QSettings> fresh_store;
+        QSettings& store = settings.status() == QSettings::NoError
+                               ? settings
+                               : fresh_store.emplace(settings.format(), settings.scope(), settings.organizationName(),
+                                                     settings.applicationName());
         for (const auto& [key, value] : config.items()) {
             if (key == "accounts")
                 continue;
@@ -279,20 +288,19 @@ void DezeVazavuze::save_config() {
             // A hand-edited value the load could not convert stays as it is while config still
             // holds the default that stood in for it.
             if (const ScalarKey* known = find_scalar_key(key);
-                known && value == known->fallback && settings.contains(name) && !read_scalar(settings, *known))
+                known && value == known->fallback && store.contains(name) && !read_scalar(store, *known))
                 continue;
-            settings.setValue(name, json_to_setting(value));
+            store.setValue(name, json_to_setting(value));
         }
         const Json accounts = config.contains("accounts") ? config["accounts"] : Json::array();
-        if (!(accounts.empty() && stored_accounts_unusable(settings)))
-            settings.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
-        if (settings.contains(OLD_ACCOUNTS_KEY))
-            settings.remove(OLD_ACCOUNTS_KEY);
-        settings.sync();
+        if (!(accounts.empty() && stored_accounts_unusable(store)))
+            store.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
+        if (store.contains(OLD_ACCOUNTS_KEY))
+            store.remove(OLD_ACCOUNTS_KEY);
+        store.sync();
         // The flush is the only place where Qt reports that the file could not be written.
-        if (settings.status() == QSettings::AccessError)
-            throw std::runtime_error("the settings file " + settings.fileName().toStdString() +
-                                     " could not be written");
+        if (store.status() == QSettings::AccessError)
+            throw std::runtime_error("the settings file " + store.fileName().toStdString() + " could not be written");
     } catch (const std::exception& error) {
         if (_shutting_down)
             return;

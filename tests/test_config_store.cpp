@@ -500,6 +500,40 @@ private Q_SLOTS:
         QVERIFY(watcher.seen()[0].text.size() > QStringLiteral("Nu am putut salva setările: ").size());
     }
 
+    // Each save reports only its own failure: after one blocked write, the saves that reach the
+    // file again show nothing. The store's folder is blocked by a file in its place, which stops
+    // root as well.
+    void saves_after_a_failed_one_report_only_their_own_outcome() {
+        ModalWatcher watcher;
+        DezeVazavuze window;
+        QCOMPARE(watcher.seen().size(), 0);
+        const QString folder = env_->config_home() + QStringLiteral("/SampVantorel");
+        QVERIFY(QDir(folder).removeRecursively());
+        write_file(folder, "in the way");
+        window.config["streak_count"] = 41;
+        window.save_config();
+        QTest::qWait(60);
+        QCOMPARE(watcher.seen().size(), 1);
+        QVERIFY(watcher.seen()[0].text.startsWith(QStringLiteral("Nu am putut salva setările: ")));
+
+        QVERIFY(QFile::remove(folder));
+        for (const int count : {42, 43, 44}) {
+            window.config["streak_count"] = count;
+            window.save_config();
+            QTest::qWait(60);
+            QCOMPARE(watcher.seen().size(), 1);
+            const QByteArray on_disk = file_bytes(env_->settings_file());
+            QVERIFY2(on_disk.contains("\nstreak_count=" + QByteArray::number(count) + "\n"), on_disk.constData());
+        }
+
+        // A later blocked write is reported again.
+        QVERIFY(QDir(folder).removeRecursively());
+        write_file(folder, "in the way");
+        window.config["streak_count"] = 45;
+        window.save_config();
+        QCOMPARE(watcher.seen().size(), 2);
+    }
+
     void text_that_cannot_be_serialised_fails_the_save() {
         DezeVazavuze window;
         ModalWatcher watcher;
