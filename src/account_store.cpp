@@ -8,7 +8,9 @@
 #include "utils/widgets.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -125,14 +127,45 @@ std::optional<std::string> stored_accounts_text(const QSettings& settings) {
     return value.toString().toStdString();
 }
 
-// Whether the store holds an account list the load could not use (not text, not JSON this program
-// can keep, or not a list). While config's list is still the empty one that stood in for it, a
-// save leaves it as it is instead of replacing the user's data with "[]".
-bool stored_accounts_unusable(const QSettings& settings) {
-    if (!settings.contains(ACCOUNTS_JSON_KEY))
-        return false;
-    const std::optional<std::string> text = stored_accounts_text(settings);
-    return !text || parse_accounts_json(*text).state != AccountsTextState::list;
+// The stored account list as text whatever kind of value the store hands back: a hand-edited
+// file with the list unquoted reads back as a list of texts, split at the commas (and without the
+// quotes, which the reader took as its own), joined again here. Nothing when the value has no
+// text form.
+std::optional<QString> stored_accounts_text_form(const QSettings& settings) {
+    const QVariant value = settings.value(ACCOUNTS_JSON_KEY);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return variant_text(value);
+}
+
+// Keeps an account list the load could not read in a new file of the configuration folder,
+// accounts_unreadable-YYYYMMDD-HHMMSS.json, with a number added when that name is taken, so an
+// earlier copy is never overwritten. Readable by the user only: the text may hold passwords that
+// were never encrypted. Returns the file's path; throws with the reason when no copy was written.
+QString write_accounts_backup(const QString& text, const QDateTime& when) {
+    const QString stem = QStringLiteral("accounts_unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray bytes = text.toUtf8();
+    for (int number = 1; number <= 1000; ++number) {
+        const QString name =
+            stem + (number == 1 ? QString() : QStringLiteral("-") + QString::number(number)) + QStringLiteral(".json");
+        const QString path = join_native_path(CONFIG_DIR, name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+                continue;
+            throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            const std::string reason = path.toStdString() + ": " + file.errorString().toStdString();
+            file.close();
+            file.remove();
+            throw std::runtime_error(reason);
+        }
+        file.close();
+        return path;
+    }
+    throw std::runtime_error("no free file name for " + stem.toStdString() + ".json");
 }
 
 // Values of the older list form, as Qt's settings store hands them back.
@@ -225,9 +258,9 @@ QVariant json_to_setting(const Json& value) {
 } // namespace
 
 Json DezeVazavuze::load_config() {
-    // The stored list. Anything the program cannot use yields an empty list here, and the stored
-    // value itself stays in the store (save_config leaves it while the list is still empty).
+    // The stored list. Anything the program cannot use yields an empty list here.
     Json accounts = Json::array();
+    bool unreadable = false;
     if (const std::optional<std::string> text = stored_accounts_text(settings)) {
         ParsedAccounts parsed = parse_accounts_json(*text);
         if (parsed.state == AccountsTextState::unparsable)
@@ -236,8 +269,30 @@ Json DezeVazavuze::load_config() {
             console_line(QStringLiteral("[WARN] 'accounts_json' nu conține o listă validă. Se resetează."));
         else
             accounts = std::move(parsed.accounts);
+        unreadable = parsed.state != AccountsTextState::list;
     } else {
         console_line(QStringLiteral("[WARN] 'accounts_json' nu conține o listă validă. Se resetează."));
+        unreadable = true;
+    }
+
+    // What could not be read is the user's data all the same: it is copied to a file of its own
+    // before any save replaces it. An empty (or blank) text holds nothing to keep. Without a copy,
+    // saves leave the stored value as it is while the list is empty.
+    _accounts_backup_file.clear();
+    _keep_unreadable_accounts = false;
+    std::optional<QString> backup_failure;
+    if (unreadable) {
+        const std::optional<QString> text = stored_accounts_text_form(settings);
+        if (!text) {
+            backup_failure = QStringLiteral("valoarea salvată nu este text");
+        } else if (!text->trimmed().isEmpty()) {
+            try {
+                _accounts_backup_file = write_accounts_backup(*text, now());
+            } catch (const std::exception& error) {
+                backup_failure = QString::fromUtf8(error.what());
+            }
+        }
+        _keep_unreadable_accounts = backup_failure.has_value();
     }
 
     // The older form: a list of maps under `accounts`, taken over only when the new list is empty.
@@ -267,6 +322,16 @@ Json DezeVazavuze::load_config() {
     }
     if (changed)
         save_config();
+
+    if (!_accounts_backup_file.isEmpty() || backup_failure) {
+        QString text = QStringLiteral("Lista de conturi salvată nu a putut fi citită, așa că tabelul pornește gol.\n");
+        if (backup_failure)
+            text += QStringLiteral("Nu am putut face o copie a ei (") + *backup_failure +
+                    QStringLiteral(").\nTextul rămâne neatins în setări până când adaugi un cont.");
+        else
+            text += QStringLiteral("Textul ei a fost păstrat neschimbat în fișierul:\n") + _accounts_backup_file;
+        QMessageBox::warning(this, QStringLiteral("Atenție"), text);
+    }
     return config;
 }
 
@@ -293,7 +358,7 @@ void DezeVazavuze::save_config() {
             store.setValue(name, json_to_setting(value));
         }
         const Json accounts = config.contains("accounts") ? config["accounts"] : Json::array();
-        if (!(accounts.empty() && stored_accounts_unusable(store)))
+        if (!(accounts.empty() && _keep_unreadable_accounts))
             store.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
         if (store.contains(OLD_ACCOUNTS_KEY))
             store.remove(OLD_ACCOUNTS_KEY);

@@ -91,6 +91,12 @@ public:
     QList<LaunchEntry> accounts_to_launch_list;
     int current_launch_index = 0;
 
+    // --- the stored account list that the load could not read: the file that keeps a copy of it
+    // (empty when none was made), and whether saves must leave it in the store because no copy
+    // could be written.
+    QString _accounts_backup_file;
+    bool _keep_unreadable_accounts = false;
+
     // --- launch-sequence bookkeeping: one sequence at a time, and every scheduled step carries
     // the number of the sequence it belongs to so that a late step never acts on a later one.
     quint64 _launch_sequence_id = 0;
