@@ -8,7 +8,9 @@
 #include "utils/widgets.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -53,12 +55,9 @@ struct ScalarKey {
 // The seven scalar keys, in the order config holds them around `accounts`.
 const std::vector<ScalarKey>& scalar_keys() {
     static const std::vector<ScalarKey> keys = {
-        {"samp_path", ScalarKind::text, Json("")},
-        {"delay", ScalarKind::whole_number, Json(20)},
-        {"auto_sleep", ScalarKind::boolean, Json(true)},
-        {"minimize_after_login", ScalarKind::boolean, Json(true)},
-        {"theme_color", ScalarKind::text, Json("#4a90e2")},
-        {"last_streak_date", ScalarKind::text_or_none, Json()},
+        {"samp_path", ScalarKind::text, Json("")},           {"delay", ScalarKind::whole_number, Json(20)},
+        {"auto_sleep", ScalarKind::boolean, Json(true)},     {"minimize_after_login", ScalarKind::boolean, Json(true)},
+        {"theme_color", ScalarKind::text, Json("#4a90e2")},  {"last_streak_date", ScalarKind::text_or_none, Json()},
         {"streak_count", ScalarKind::whole_number, Json(0)},
     };
     return keys;
@@ -128,14 +127,45 @@ std::optional<std::string> stored_accounts_text(const QSettings& settings) {
     return value.toString().toStdString();
 }
 
-// Whether the store holds an account list the load could not use (not text, not JSON this program
-// can keep, or not a list). While config's list is still the empty one that stood in for it, a
-// save leaves it as it is instead of replacing the user's data with "[]".
-bool stored_accounts_unusable(const QSettings& settings) {
-    if (!settings.contains(ACCOUNTS_JSON_KEY))
-        return false;
-    const std::optional<std::string> text = stored_accounts_text(settings);
-    return !text || parse_accounts_json(*text).state != AccountsTextState::list;
+// The stored account list as text whatever kind of value the store hands back: a hand-edited
+// file with the list unquoted reads back as a list of texts, split at the commas (and without the
+// quotes, which the reader took as its own), joined again here. Nothing when the value has no
+// text form.
+std::optional<QString> stored_accounts_text_form(const QSettings& settings) {
+    const QVariant value = settings.value(ACCOUNTS_JSON_KEY);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return variant_text(value);
+}
+
+// Keeps an account list the load could not read in a new file of the configuration folder,
+// accounts_unreadable-YYYYMMDD-HHMMSS.json, with a number added when that name is taken, so an
+// earlier copy is never overwritten. Readable by the user only: the text may hold passwords that
+// were never encrypted. Returns the file's path; throws with the reason when no copy was written.
+QString write_accounts_backup(const QString& text, const QDateTime& when) {
+    const QString stem = QStringLiteral("accounts_unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray bytes = text.toUtf8();
+    for (int number = 1; number <= 1000; ++number) {
+        const QString name =
+            stem + (number == 1 ? QString() : QStringLiteral("-") + QString::number(number)) + QStringLiteral(".json");
+        const QString path = join_native_path(CONFIG_DIR, name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+                continue;
+            throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            const std::string reason = path.toStdString() + ": " + file.errorString().toStdString();
+            file.close();
+            file.remove();
+            throw std::runtime_error(reason);
+        }
+        file.close();
+        return path;
+    }
+    throw std::runtime_error("no free file name for " + stem.toStdString() + ".json");
 }
 
 // Values of the older list form, as Qt's settings store hands them back.
@@ -228,9 +258,9 @@ QVariant json_to_setting(const Json& value) {
 } // namespace
 
 Json DezeVazavuze::load_config() {
-    // The stored list. Anything the program cannot use yields an empty list here, and the stored
-    // value itself stays in the store (save_config leaves it while the list is still empty).
+    // The stored list. Anything the program cannot use yields an empty list here.
     Json accounts = Json::array();
+    bool unreadable = false;
     if (const std::optional<std::string> text = stored_accounts_text(settings)) {
         ParsedAccounts parsed = parse_accounts_json(*text);
         if (parsed.state == AccountsTextState::unparsable)
@@ -239,8 +269,30 @@ Json DezeVazavuze::load_config() {
             console_line(QStringLiteral("[WARN] 'accounts_json' nu conține o listă validă. Se resetează."));
         else
             accounts = std::move(parsed.accounts);
+        unreadable = parsed.state != AccountsTextState::list;
     } else {
         console_line(QStringLiteral("[WARN] 'accounts_json' nu conține o listă validă. Se resetează."));
+        unreadable = true;
+    }
+
+    // What could not be read is the user's data all the same: it is copied to a file of its own
+    // before any save replaces it. An empty (or blank) text holds nothing to keep. Without a copy,
+    // saves leave the stored value as it is while the list is empty.
+    _accounts_backup_file.clear();
+    _keep_unreadable_accounts = false;
+    std::optional<QString> backup_failure;
+    if (unreadable) {
+        const std::optional<QString> text = stored_accounts_text_form(settings);
+        if (!text) {
+            backup_failure = QStringLiteral("valoarea salvată nu este text");
+        } else if (!text->trimmed().isEmpty()) {
+            try {
+                _accounts_backup_file = write_accounts_backup(*text, now());
+            } catch (const std::exception& error) {
+                backup_failure = QString::fromUtf8(error.what());
+            }
+        }
+        _keep_unreadable_accounts = backup_failure.has_value();
     }
 
     // The older form: a list of maps under `accounts`, taken over only when the new list is empty.
@@ -270,11 +322,30 @@ Json DezeVazavuze::load_config() {
     }
     if (changed)
         save_config();
+
+    if (!_accounts_backup_file.isEmpty() || backup_failure) {
+        QString text = QStringLiteral("Lista de conturi salvată nu a putut fi citită, așa că tabelul pornește gol.\n");
+        if (backup_failure)
+            text += QStringLiteral("Nu am putut face o copie a ei (") + *backup_failure +
+                    QStringLiteral(").\nTextul rămâne neatins în setări până când adaugi un cont.");
+        else
+            text += QStringLiteral("Textul ei a fost păstrat neschimbat în fișierul:\n") + _accounts_backup_file;
+        QMessageBox::warning(this, QStringLiteral("Atenție"), text);
+    }
     return config;
 }
 
 void DezeVazavuze::save_config() {
     try {
+        // Qt keeps the first error of a settings object for the object's whole life: once a write
+        // has failed, the window's store reports that failure after every later flush too, so it
+        // can no longer tell whether this save reached the disk. Such a save goes through a fresh
+        // object of the same store, whose status is this save's own.
+        std::optional<QSettings> fresh_store;
+        QSettings& store = settings.status() == QSettings::NoError
+                               ? settings
+                               : fresh_store.emplace(settings.format(), settings.scope(), settings.organizationName(),
+                                                     settings.applicationName());
         for (const auto& [key, value] : config.items()) {
             if (key == "accounts")
                 continue;
@@ -282,20 +353,19 @@ void DezeVazavuze::save_config() {
             // A hand-edited value the load could not convert stays as it is while config still
             // holds the default that stood in for it.
             if (const ScalarKey* known = find_scalar_key(key);
-                known && value == known->fallback && settings.contains(name) && !read_scalar(settings, *known))
+                known && value == known->fallback && store.contains(name) && !read_scalar(store, *known))
                 continue;
-            settings.setValue(name, json_to_setting(value));
+            store.setValue(name, json_to_setting(value));
         }
         const Json accounts = config.contains("accounts") ? config["accounts"] : Json::array();
-        if (!(accounts.empty() && stored_accounts_unusable(settings)))
-            settings.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
-        if (settings.contains(OLD_ACCOUNTS_KEY))
-            settings.remove(OLD_ACCOUNTS_KEY);
-        settings.sync();
+        if (!(accounts.empty() && _keep_unreadable_accounts))
+            store.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
+        if (store.contains(OLD_ACCOUNTS_KEY))
+            store.remove(OLD_ACCOUNTS_KEY);
+        store.sync();
         // The flush is the only place where Qt reports that the file could not be written.
-        if (settings.status() == QSettings::AccessError)
-            throw std::runtime_error("the settings file " + settings.fileName().toStdString() +
-                                     " could not be written");
+        if (store.status() == QSettings::AccessError)
+            throw std::runtime_error("the settings file " + store.fileName().toStdString() + " could not be written");
     } catch (const std::exception& error) {
         if (_shutting_down)
             return;
@@ -396,8 +466,8 @@ void DezeVazavuze::refresh_account_list() {
     };
     try {
         static const Json no_accounts = Json::array();
-        const Json& accounts = config.contains("accounts") && config["accounts"].is_array() ? config["accounts"]
-                                                                                             : no_accounts;
+        const Json& accounts =
+            config.contains("accounts") && config["accounts"].is_array() ? config["accounts"] : no_accounts;
         const int count = static_cast<int>(accounts.size());
         account_table->setRowCount(count);
         for (int row = 0; row < count; ++row) {
@@ -433,9 +503,11 @@ void DezeVazavuze::_init_resize_modes() {
 }
 
 void DezeVazavuze::auto_resize_table() {
-    static const std::pair<QHeaderView::ResizeMode, int> columns[] = {
-        {QHeaderView::ResizeToContents, 60}, {QHeaderView::Stretch, 160}, {QHeaderView::ResizeToContents, 100},
-        {QHeaderView::ResizeToContents, 80}, {QHeaderView::ResizeToContents, 220}};
+    static const std::pair<QHeaderView::ResizeMode, int> columns[] = {{QHeaderView::ResizeToContents, 60},
+                                                                      {QHeaderView::Stretch, 160},
+                                                                      {QHeaderView::ResizeToContents, 100},
+                                                                      {QHeaderView::ResizeToContents, 80},
+                                                                      {QHeaderView::ResizeToContents, 220}};
     QHeaderView* header = account_table->horizontalHeader();
     for (int column = 0; column < 5; ++column) {
         header->setSectionResizeMode(column, columns[column].first);
@@ -621,7 +693,6 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
 // Account dialogs, context menu and removal
 // ---------------------------------------------------------------------------------------------
 
-
 namespace {
 
 // Whether the SA-MP client is in a folder: anything named samp.exe counts, as the launch tests it.
@@ -637,9 +708,14 @@ QString toggle_sheet(const QString& hover_background) {
         .arg(hover_background);
 }
 
-// The show/hide toggle of a password field: eye while hidden, crossed eye while shown.
-QPushButton* make_password_toggle(QWidget* parent, const QIcon& icon_show, const QString& hover_background) {
-    auto* button = new QPushButton(parent);
+// The show/hide toggle of a password field: eye while hidden, crossed eye while shown. It is made
+// without a parent, so that it joins the dialog where the layout puts it and the focus order stays
+// the layout's. It is never a default button: Enter in the field must press OK, not reveal the
+// password.
+QPushButton* make_password_toggle(const QIcon& icon_show, const QString& hover_background) {
+    auto* button = new QPushButton;
+    button->setAutoDefault(false);
+    button->setDefault(false);
     button->setIcon(icon_show);
     button->setCheckable(true);
     button->setChecked(false);
@@ -667,7 +743,8 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
     setStyleSheet(QStringLiteral("background-color: #282c34; color: white;"));
 
     auto* layout = new QVBoxLayout;
-    const QString label_sheet = QStringLiteral("color: ") + theme_color + QStringLiteral(";");
+    const QString accent = theme_accent(theme_color);
+    const QString label_sheet = QStringLiteral("color: ") + accent + QStringLiteral(";");
 
     auto* nickname_label = new QLabel(QStringLiteral("👤 Nickname"));
     nickname_label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
@@ -691,7 +768,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
     icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(this, icon_show, QStringLiteral("#4b5263"));
+    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#4b5263"));
     connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
 
     auto* pass_layout = new QHBoxLayout;
@@ -701,14 +778,14 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     auto* dir_title = new QLabel(QStringLiteral("📂 GTA SA directory"));
     dir_title->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
-    dir_title->setStyleSheet(QStringLiteral("color: ") + theme_color +
+    dir_title->setStyleSheet(QStringLiteral("color: ") + accent +
                              QStringLiteral("; margin-top: 10px; margin-bottom: 2px;"));
     layout->addWidget(dir_title);
 
     folder_btn = new QPushButton(QStringLiteral("📂 Selectează folder GTA"));
-    folder_btn->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #61afef; color: white; border-radius: 6px; padding: 6px 12px; }"
-        "QPushButton:hover { background-color: #528bcc; }"));
+    folder_btn->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #61afef; color: white; border-radius: 6px; padding: 6px 12px; }"
+                       "QPushButton:hover { background-color: #528bcc; }"));
     layout->addWidget(folder_btn);
 
     folder_label = new QLabel(default_folder.isEmpty() ? QStringLiteral("Neselectat") : default_folder);
@@ -721,7 +798,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
         QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
                        " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
                        "QPushButton:hover { background-color: %1; color: black; }")
-            .arg(theme_color);
+            .arg(accent);
     auto* btns_layout = new QHBoxLayout;
     btns_layout->addStretch();
     auto* btn_ok = new QPushButton(QStringLiteral("OK"));
@@ -738,6 +815,15 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     setLayout(layout);
     selected_folder = default_folder;
+
+    // Typing starts in the nickname, Tab walks the fields as they stand, and Enter presses OK.
+    btn_ok->setDefault(true);
+    setTabOrder(nickname_input, password_input);
+    setTabOrder(password_input, toggle_btn);
+    setTabOrder(toggle_btn, folder_btn);
+    setTabOrder(folder_btn, btn_ok);
+    setTabOrder(btn_ok, btn_cancel);
+    nickname_input->setFocus();
 }
 
 void AddAccountDialog::toggle_password(bool checked) {
@@ -790,7 +876,7 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
     line_edit->setEchoMode(QLineEdit::Password);
     icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
     icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(this, icon_show, QStringLiteral("#f0f0f0"));
+    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#f0f0f0"));
     connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
 
     auto* input_layout = new QHBoxLayout;
@@ -808,6 +894,12 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
 
     connect(btn_ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(btn_cancel, &QPushButton::clicked, this, [this] { reject(); });
+
+    btn_ok->setDefault(true);
+    setTabOrder(line_edit, toggle_btn);
+    setTabOrder(toggle_btn, btn_ok);
+    setTabOrder(btn_ok, btn_cancel);
+    line_edit->setFocus();
 }
 
 void PasswordDialog::toggle_password(bool checked) {
@@ -815,7 +907,9 @@ void PasswordDialog::toggle_password(bool checked) {
     toggle_btn->setIcon(checked ? icon_hide : icon_show);
 }
 
-QString PasswordDialog::get_password() const { return line_edit->text().trimmed(); }
+QString PasswordDialog::get_password() const {
+    return line_edit->text().trimmed();
+}
 
 void DezeVazavuze::show_context_menu(const QPoint& pos) {
     QTableWidgetItem* item = account_table->itemAt(pos);
@@ -825,10 +919,10 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
     account_table->setCurrentCell(row, 0);
 
     QMenu menu(this);
-    menu.setStyleSheet(QStringLiteral(
-        "QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"
-        "QMenu::item { padding: 8px 20px; background-color: transparent; }"
-        "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
+    menu.setStyleSheet(
+        QStringLiteral("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"
+                       "QMenu::item { padding: 8px 20px; background-color: transparent; }"
+                       "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
     QAction* action_login = menu.addAction(QStringLiteral("🔑 Conectează-te pe acest cont"));
     QAction* action_change_pass = menu.addAction(QStringLiteral("🔒 Schimbă parola acestui cont (in aplicatie)"));
     QAction* action_change_gta = menu.addAction(QStringLiteral("📂 Schimbă folder GTA pentru acest cont"));

@@ -203,7 +203,7 @@ QPushButton:hover {
 // Outline button in the theme colour; the hover text is chosen for the lighter hover shade of the
 // accent, while the hover background itself is the accent.
 QString DezeVazavuze::_get_base_button_style(bool highlight) const {
-    const QString accent = theme_color;
+    const QString accent = theme_accent(theme_color);
     const QColor hover_color = QColor(accent).lighter(160);
     const QString text_color_on_hover = text_color_for_background(hover_color);
     if (highlight) {

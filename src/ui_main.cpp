@@ -42,8 +42,7 @@ namespace {
 
 // Wraps a slot so that a failure (for instance an account record damaged by hand in the store)
 // is reported on the console instead of ending the program from inside the event loop.
-template <typename Slot>
-auto guarded(const char* name, Slot slot) {
+template <typename Slot> auto guarded(const char* name, Slot slot) {
     return [name, slot] {
         try {
             slot();
@@ -60,6 +59,11 @@ QString text_color_for_background(const QColor& color) {
     return brightness > 0.6 ? QStringLiteral("black") : QStringLiteral("white");
 }
 
+QString theme_accent(const QString& theme_color) {
+    const QColor color = QColor::fromString(theme_color);
+    return color.isValid() ? color.name() : DEFAULT_THEME_COLOR;
+}
+
 DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     : QWidget(nullptr), settings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")),
       _desktop(environment.desktop ? environment.desktop : &platform::system_desktop()),
@@ -67,8 +71,11 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     config = load_config();
     is_window_active = true;
     _server_query_inflight = false;
-    theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : QStringLiteral("#4a90e2");
-    setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) + QStringLiteral(" - by Kestrafin"));
+    // Kept as stored, also when it is no colour: the sheets take it through theme_accent, and the
+    // store keeps the user's text until a colour is chosen in the settings.
+    theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : DEFAULT_THEME_COLOR;
+    setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) +
+                   QStringLiteral(" - by Kestrafin"));
     resize(900, 600);
     // No fallback: a missing icon file leaves the window without an icon.
     if (const QString icon_path = resource_path(QStringLiteral("icons/icon.ico")); QFileInfo::exists(icon_path))
@@ -180,9 +187,8 @@ void DezeVazavuze::_build_ui() {
     connect(account_table, &QTableWidget::itemSelectionChanged, this, [this] { _update_launch_button_state(); });
     updating_table = false;
     account_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(account_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        guarded("show_context_menu", [this, pos] { show_context_menu(pos); })();
-    });
+    connect(account_table, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { guarded("show_context_menu", [this, pos] { show_context_menu(pos); })(); });
 
     _schedule_next_server_poll(true, false);
 
@@ -210,7 +216,8 @@ void DezeVazavuze::_build_ui() {
     connect(btn_add, &QPushButton::clicked, this, guarded("add_account", [this] { add_account(); }));
     connect(btn_remove, &QPushButton::clicked, this, guarded("remove_account", [this] { remove_account(); }));
     connect(btn_launch, &QPushButton::clicked, this, guarded("launch_handler", [this] { launch_handler(); }));
-    connect(btn_close_all, &QPushButton::clicked, this, guarded("close_all_accounts", [this] { close_all_accounts(); }));
+    connect(btn_close_all, &QPushButton::clicked, this,
+            guarded("close_all_accounts", [this] { close_all_accounts(); }));
 
     account_table->setItemDelegate(new FullTextEditorDelegate);
     account_table->itemDelegate()->setParent(account_table);
@@ -222,7 +229,7 @@ void DezeVazavuze::_build_ui() {
 // ---------------------------------------------------------------------------------------------
 
 void DezeVazavuze::apply_theme() {
-    const QString accent = theme_color;
+    const QString accent = theme_accent(theme_color);
     const QString lighter = QColor(accent).lighter(120).name();
     const QString hover_color = QColor(accent).lighter(160).name();
     const QString text_color_on_hover = text_color_for_background(QColor(hover_color));
@@ -358,7 +365,9 @@ namespace {
 std::optional<QDate> parse_streak_date(const Json& value) {
     if (!value.is_string())
         return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    // Anchored on the whole text: a plain "$" would also match before a final line feed.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})")));
     const QRegularExpressionMatch match = pattern.match(QString::fromStdString(value.get<std::string>()));
     if (!match.hasMatch())
         return std::nullopt;
@@ -517,18 +526,19 @@ QString info_text() {
                           "<p>Permite deschiderea mai multor instanțe de GTA SA/SA:MP, simplu și rapid.</p>"
                           "<h4>🔹 Metoda 2 – ") +
            help_link(VANTOREL_SAMPFUNCS_URL, QStringLiteral("SAMPFUNCS (") + site + QStringLiteral(")")) +
-           QStringLiteral("</h4>"
-                          "<ol>"
-                          "<li>Intră în folderul <b>SAMPFUNCS</b>.</li>"
-                          "<li>Deschide <code>.page.sampfuncs-settings</code> și modifică:<br>"
-                          "<code>multiprocess=false</code> → <code>multiprocess=true</code>.</li>"
-                          "<li>Salvează fișierul.</li>"
-                          "</ol>"
-                          "<p>⚠️ Nu funcționează dacă ai <b>modloader</b> activ. Șterge <code>modloader.asi</code> "
-                          "pentru a evita problemele.</p>"
-                          "<br>"
-                          "<p><b>⚠️ Folosește doar versiuni sigure, din surse de încredere!</b></p>"
-                          "</div>");
+           QStringLiteral(
+               "</h4>"
+               "<ol>"
+               "<li>Intră în folderul <b>SAMPFUNCS</b>.</li>"
+               "<li>Deschide <code>.page.sampfuncs-settings</code> și modifică:<br>"
+               "<code>multiprocess=false</code> → <code>multiprocess=true</code>.</li>"
+               "<li>Salvează fișierul.</li>"
+               "</ol>"
+               "<p>⚠️ Nu funcționează dacă ai <b>modloader</b> activ. Șterge <code>modloader.asi</code> "
+               "pentru a evita problemele.</p>"
+               "<br>"
+               "<p><b>⚠️ Folosește doar versiuni sigure, din surse de încredere!</b></p>"
+               "</div>");
 }
 
 } // namespace
@@ -581,11 +591,10 @@ void DezeVazavuze::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-const QString DEFAULT_THEME_COLOR = QStringLiteral("#4a90e2");
 const QString PADDED_BUTTON_SHEET = QStringLiteral("padding: 6px 14px;");
 
 QString preview_sheet(const QString& color) {
-    return QStringLiteral("font-size: 18px; color: ") + color + QStringLiteral("; margin-left:6px;");
+    return QStringLiteral("font-size: 18px; color: ") + theme_accent(color) + QStringLiteral("; margin-left:6px;");
 }
 
 } // namespace
@@ -642,10 +651,10 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
     color_preview = new QLabel(QStringLiteral("⬤"));
     color_preview->setStyleSheet(preview_sheet(current_color));
     btn_reset_color = new QPushButton(QStringLiteral("Reset"));
-    btn_reset_color->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #4a90e2; color: white; border: none; border-radius: 8px;"
-        " padding: 6px 14px; font-weight: bold; }"
-        "QPushButton:hover { background-color: #357ABD; }"));
+    btn_reset_color->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #4a90e2; color: white; border: none; border-radius: 8px;"
+                       " padding: 6px 14px; font-weight: bold; }"
+                       "QPushButton:hover { background-color: #357ABD; }"));
     connect(btn_reset_color, &QPushButton::clicked, this, [this] { reset_color(); });
     ui_layout->addWidget(color_label);
     ui_layout->addWidget(btn_color);
@@ -672,19 +681,20 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
 }
 
 void SettingsDialog::_update_button_styles() {
-    const QString hover_text = text_color_for_background(QColor(current_color));
+    const QString accent = theme_accent(current_color);
+    const QString hover_text = text_color_for_background(QColor(accent));
     const QString sheet =
         QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
                        " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
                        "QPushButton:hover { background-color: %1; color: %2; }")
-            .arg(current_color, hover_text);
+            .arg(accent, hover_text);
     for (QAbstractButton* button : buttons->buttons())
         button->setStyleSheet(sheet);
 }
 
 void SettingsDialog::select_color() {
     QColorDialog dialog(this);
-    dialog.setCurrentColor(QColor(current_color));
+    dialog.setCurrentColor(QColor(theme_accent(current_color)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QColor color = dialog.selectedColor();

@@ -40,9 +40,9 @@ struct LaunchEntry {
 // What the main window takes from its surroundings. The defaults are the real ones; tests hand in
 // a recording desktop, a settable clock and a fixed random source.
 struct WindowEnvironment {
-    platform::Desktop* desktop = nullptr;        // nullptr: the system's desktop
-    std::function<QDateTime()> clock;            // local now; empty: QDateTime::currentDateTime
-    std::function<double()> poll_base_seconds;   // base poll interval; empty: uniform 20..30 s
+    platform::Desktop* desktop = nullptr;      // nullptr: the system's desktop
+    std::function<QDateTime()> clock;          // local now; empty: QDateTime::currentDateTime
+    std::function<double()> poll_base_seconds; // base poll interval; empty: uniform 20..30 s
 };
 
 class DezeVazavuze : public QWidget {
@@ -91,6 +91,12 @@ public:
     QList<LaunchEntry> accounts_to_launch_list;
     int current_launch_index = 0;
 
+    // --- the stored account list that the load could not read: the file that keeps a copy of it
+    // (empty when none was made), and whether saves must leave it in the store because no copy
+    // could be written.
+    QString _accounts_backup_file;
+    bool _keep_unreadable_accounts = false;
+
     // --- launch-sequence bookkeeping: one sequence at a time, and every scheduled step carries
     // the number of the sequence it belongs to so that a late step never acts on a later one.
     quint64 _launch_sequence_id = 0;
@@ -129,13 +135,12 @@ public:
     void launch_account_sequence(const QList<LaunchEntry>& accounts_to_launch);
     void launch_next_in_sequence();
     void launch_account(const Json& acc, int index, bool multi = false);
-    void type_password(const QString& password_str, const QString& nickname, int index, bool multi,
-                       bool retry = false);
+    void type_password(const QString& password_str, const QString& nickname, int index, bool multi, bool retry = false);
     void close_all_accounts();
 
     // Steps of one login, scheduled by the functions above.
-    void _poll_f9(quint64 sequence, double start_time, int index, const QString& nickname,
-                  const QString& password_str, bool multi);
+    void _poll_f9(quint64 sequence, double start_time, int index, const QString& nickname, const QString& password_str,
+                  bool multi);
     void _attempt_focus_check(quint64 sequence, const QString& password_str, const QString& nickname, int index,
                               bool multi, bool retry, int remaining_checks = 10);
     void _execute_sleep_and_minimize(quint64 sequence, int index, bool multi);
@@ -183,6 +188,12 @@ public:
 
 // Text colour for a background by its brightness: "black" above 0.6, otherwise "white".
 QString text_color_for_background(const QColor& color);
+
+// The accent colour that is put into style sheets. The stored theme colour is text that the user
+// may have edited by hand; only what QColor reads as a colour is used, written as #rrggbb, and
+// anything else gives the default accent.
+inline const QString DEFAULT_THEME_COLOR = QStringLiteral("#4a90e2");
+QString theme_accent(const QString& theme_color);
 
 // Milliseconds from a local time of day to the next local midnight: 1 to 86,400,000 (a full day
 // at exactly midnight), the fraction of a millisecond dropped.

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 QPushButton* button_with_text(QWidget* dialog, const QString& text) {
@@ -333,6 +335,87 @@ private Q_SLOTS:
             QCOMPARE(field->echoMode(), QLineEdit::Password);
             QCOMPARE(toggle->icon().cacheKey(), shown_icon->cacheKey());
         }
+    }
+
+    // Keyboard only, in a freshly shown dialog: the typing lands in the first field, Tab walks the
+    // widgets in layout order, a space goes into the password, and Enter (in the field, or on the
+    // eye button reached with Tab) presses OK. The password is never shown on the way.
+    void keyboard_only_entry_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("enter_on_toggle");
+        QTest::newRow("add account, Enter in the field") << "add" << false;
+        QTest::newRow("add account, Enter on the eye") << "add" << true;
+        QTest::newRow("change password, Enter in the field") << "change" << false;
+        QTest::newRow("change password, Enter on the eye") << "change" << true;
+    }
+
+    void keyboard_only_entry() {
+        QFETCH(QString, kind);
+        QFETCH(bool, enter_on_toggle);
+        TestEnvironment env;
+        const QString folder = env.make_folder("gta", {"samp.exe"});
+        std::unique_ptr<QDialog> dialog;
+        QLineEdit* password = nullptr;
+        QPushButton* toggle = nullptr;
+        QList<QWidget*> fields; // the widgets typed into, in order
+        QList<QWidget*> tab_chain;
+        if (kind == "add") {
+            auto* add = new AddAccountDialog(nullptr, folder, QStringLiteral("#4a90e2"));
+            dialog.reset(add);
+            password = add->password_input;
+            toggle = add->toggle_btn;
+            fields = {add->nickname_input, add->password_input};
+            tab_chain = {add->nickname_input, add->password_input,         add->toggle_btn,
+                         add->folder_btn,     button_with_text(add, "OK"), button_with_text(add, "Cancel")};
+        } else {
+            auto* change = new PasswordDialog(QStringLiteral("Dravik"));
+            dialog.reset(change);
+            password = change->line_edit;
+            toggle = change->toggle_btn;
+            fields = {change->line_edit};
+            tab_chain = {change->line_edit, change->toggle_btn, button_with_text(change, "OK"),
+                         button_with_text(change, "Cancel")};
+        }
+        bool revealed = false;
+        connect(toggle, &QPushButton::toggled, [&revealed](bool checked) { revealed = revealed || checked; });
+        const auto press_on_focus = [&](auto key) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused != nullptr);
+            QTest::keyClick(focused, key);
+            QCOMPARE(password->echoMode(), QLineEdit::Password);
+        };
+
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QCOMPARE(QApplication::focusWidget(), tab_chain.first());
+        for (qsizetype i = 1; i <= tab_chain.size(); ++i) {
+            press_on_focus(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), tab_chain[i % tab_chain.size()]);
+        }
+
+        const QStringList typed = kind == "add" ? QStringList{"Dravik", "brumar 806 "} : QStringList{" noua parola"};
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            QCOMPARE(QApplication::focusWidget(), fields[i]);
+            for (QChar c : typed[i])
+                press_on_focus(c.toLatin1());
+            if (i + 1 < fields.size())
+                press_on_focus(Qt::Key_Tab);
+        }
+        QCOMPARE(password->text(), typed.last());
+        if (enter_on_toggle) {
+            press_on_focus(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), toggle);
+        }
+        press_on_focus(Qt::Key_Return);
+
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!revealed);
+        QCOMPARE(password->text(), typed.last());
+        if (kind == "add")
+            QCOMPARE(static_cast<AddAccountDialog*>(dialog.get())->nickname_input->text(), QStringLiteral("Dravik"));
+        else
+            QCOMPARE(static_cast<PasswordDialog*>(dialog.get())->get_password(), QStringLiteral("noua parola"));
     }
 
     // A blank new password, Cancel or Escape changes nothing and shows nothing.

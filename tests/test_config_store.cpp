@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -65,6 +66,18 @@ QStringList lines_of(const QString& captured) {
         if (!line.startsWith(QLatin1String(" Config dir:")))
             lines << line;
     return lines;
+}
+
+// A window whose clock reads one fixed moment, which names the copies of an unreadable list.
+WindowEnvironment at_fixed_time() {
+    WindowEnvironment environment;
+    environment.clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53)); };
+    return environment;
+}
+
+// The copies of unreadable account lists in the configuration folder, by name.
+QStringList backups() {
+    return QDir(CONFIG_DIR).entryList({QStringLiteral("accounts_unreadable-*")}, QDir::Files, QDir::Name);
 }
 
 } // namespace
@@ -170,61 +183,128 @@ private Q_SLOTS:
     void unusable_account_text_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("empty text") << QString() << WARN_PARSE;
-        QTest::newRow("broken JSON") << QStringLiteral("[{\"nickname\": \"a\",]") << WARN_PARSE;
-        QTest::newRow("mapping") << QStringLiteral("{}") << WARN_NOT_LIST;
-        QTest::newRow("null") << QStringLiteral("null") << WARN_NOT_LIST;
-        QTest::newRow("number") << QStringLiteral("5") << WARN_NOT_LIST;
-        QTest::newRow("repeated key") << QStringLiteral("[{\"nickname\": \"a\", \"nickname\": \"b\"}]") << WARN_PARSE;
-        QTest::newRow("number out of range") << QStringLiteral("[{\"delay\": 1e400}]") << WARN_PARSE;
+        QTest::addColumn<bool>("kept"); // whether there is anything to keep in a copy
+        QTest::newRow("empty text") << QString() << WARN_PARSE << false;
+        QTest::newRow("blank text") << QStringLiteral(" \n ") << WARN_PARSE << false;
+        QTest::newRow("truncated list")
+            << QStringLiteral(
+                   "[\n    {\n        \"nickname\": \"Ștefan\",\n        \"password\": \"gAAAAAB\",\n        \"fol")
+            << WARN_PARSE << true;
+        QTest::newRow("broken JSON") << QStringLiteral("[{\"nickname\": \"a\",]") << WARN_PARSE << true;
+        QTest::newRow("mapping") << QStringLiteral("{}") << WARN_NOT_LIST << true;
+        QTest::newRow("null") << QStringLiteral("null") << WARN_NOT_LIST << true;
+        QTest::newRow("number") << QStringLiteral("5") << WARN_NOT_LIST << true;
+        QTest::newRow("repeated key") << QStringLiteral("[{\"nickname\": \"a\", \"nickname\": \"b\"}]") << WARN_PARSE
+                                      << true;
+        QTest::newRow("number out of range") << QStringLiteral("[{\"delay\": 1e400}]") << WARN_PARSE << true;
         QTest::newRow("whole number beyond 64 bits")
-            << QStringLiteral("[{\"delay\": 123456789012345678901234}]") << WARN_PARSE;
+            << QStringLiteral("[{\"delay\": 123456789012345678901234}]") << WARN_PARSE << true;
         QTest::newRow("nesting too deep")
-            << QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']')) << WARN_PARSE;
+            << QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']')) << WARN_PARSE << true;
     }
     void unusable_account_text() {
         QFETCH(QString, text);
         QFETCH(QString, warning);
+        QFETCH(bool, kept);
         write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
+        ModalWatcher watcher;
         std::unique_ptr<DezeVazavuze> window;
         {
             StdoutCapture capture;
-            window = std::make_unique<DezeVazavuze>();
+            window = std::make_unique<DezeVazavuze>(at_fixed_time());
             QVERIFY(lines_of(capture.text()).contains(warning));
         }
         QVERIFY(window->config["accounts"] == Json::array());
 
-        // What the program could not read stays in the store until an account replaces it: the
-        // start's own save (the streak's first day) leaves it, and so does any later save.
+        // A text that holds anything is copied, byte for byte, to a file of its own, and the user
+        // is told once where it is. From then on saves write the list as it is: the start's own
+        // save (the streak's first day) already wrote the empty one.
+        const QString backup = CONFIG_DIR + QStringLiteral("/accounts_unreadable-20250314-092653.json");
+        QCOMPARE(backups(), kept ? QStringList{QFileInfo(backup).fileName()} : QStringList());
+        if (kept) {
+            QCOMPARE(file_bytes(backup), text.toUtf8());
+            const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            QCOMPARE(QFile::permissions(backup) & others, QFile::Permissions());
+            QCOMPARE(window->_accounts_backup_file, backup);
+            QCOMPARE(watcher.seen().size(), 1);
+            QCOMPARE(watcher.seen()[0].class_name, QStringLiteral("QMessageBox"));
+            QCOMPARE(watcher.seen()[0].title, QStringLiteral("Atenție"));
+            QVERIFY(watcher.seen()[0].text.startsWith(QStringLiteral("Lista de conturi salvată nu a putut fi citită")));
+            QVERIFY(watcher.seen()[0].text.endsWith(QStringLiteral("\n") + backup));
+        } else {
+            QCOMPARE(watcher.seen().size(), 0);
+        }
         QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 1);
-        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
-        window->config["streak_count"] = 3;
-        window->save_config();
-        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
-        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 3);
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), QStringLiteral("[]"));
 
         window->config["accounts"].push_back(Json{{"nickname", "nou"}});
         window->save_config();
         QVERIFY(stored_accounts() == Json::parse(R"([{"nickname": "nou"}])"));
+        if (kept)
+            QCOMPARE(file_bytes(backup), text.toUtf8());
+        QCOMPARE(watcher.seen().size(), kept ? 1 : 0);
+        if (!kept)
+            return;
+
+        // The same broken text at a second start, in the same second: a second copy beside the
+        // first, which stays as it was.
+        window.reset();
+        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
+        watcher.clear();
+        window = std::make_unique<DezeVazavuze>(at_fixed_time());
+        const QString second = CONFIG_DIR + QStringLiteral("/accounts_unreadable-20250314-092653-2.json");
+        QCOMPARE(backups(), (QStringList{QFileInfo(second).fileName(), QFileInfo(backup).fileName()}));
+        QCOMPARE(file_bytes(backup), text.toUtf8());
+        QCOMPARE(file_bytes(second), text.toUtf8());
+        QCOMPARE(watcher.seen().size(), 1);
+        QVERIFY(watcher.seen()[0].text.endsWith(QStringLiteral("\n") + second));
     }
 
     void account_list_that_is_not_text() {
         // A hand-edited store file with the JSON unquoted: Qt reads it back as a list of texts.
-        write_file(env_->settings_file(), "[General]\naccounts_json=[{\"nickname\": \"a\"}, {\"nickname\": \"b\"}]\n");
+        const QByteArray list_text = R"([{"nickname": "a"}, {"nickname": "b"}])";
+        write_file(env_->settings_file(), "[General]\naccounts_json=" + list_text + "\n");
         const QVariant before = stored(QStringLiteral("accounts_json"));
         QCOMPARE(before.typeId(), int(QMetaType::QStringList));
+        ModalWatcher watcher;
         std::unique_ptr<DezeVazavuze> window;
         {
             StdoutCapture capture;
-            window = std::make_unique<DezeVazavuze>();
+            window = std::make_unique<DezeVazavuze>(at_fixed_time());
             QVERIFY(lines_of(capture.text()).contains(QString::fromUtf8(WARN_NOT_LIST)));
         }
         QVERIFY(window->config["accounts"] == Json::array());
-        // Kept by the start's own save, and by the next one.
-        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 1);
-        QCOMPARE(stored(QStringLiteral("accounts_json")), before);
-        window->save_config();
-        QCOMPARE(stored(QStringLiteral("accounts_json")), before);
+        // Its text form, the texts as Qt's reader handed them back joined as they stood, is kept in
+        // the copy; the start's own save writes the empty list.
+        QCOMPARE(backups(), QStringList{QStringLiteral("accounts_unreadable-20250314-092653.json")});
+        QCOMPARE(file_bytes(window->_accounts_backup_file), QByteArray("[{nickname: a}, {nickname: b}]"));
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), QStringLiteral("[]"));
+    }
+
+    // When no copy can be written (here a file stands where the configuration folder was, which
+    // stops root too), the user is told so, and the stored text stays as it is while the list is
+    // empty.
+    void unreadable_list_stays_when_no_copy_can_be_written() {
+        const QString text = QStringLiteral("[{\"nickname\": \"a\"");
+        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), text); });
+        QVERIFY(QDir(CONFIG_DIR).removeRecursively());
+        write_file(CONFIG_DIR, "in the way");
+        ModalWatcher watcher;
+        DezeVazavuze window(at_fixed_time());
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen()[0].title, QStringLiteral("Atenție"));
+        QVERIFY(watcher.seen()[0].text.contains(QStringLiteral("Nu am putut face o copie a ei (")));
+        QVERIFY(watcher.seen()[0].text.endsWith(
+            QStringLiteral("Textul rămâne neatins în setări până când adaugi un cont.")));
+        QVERIFY(window._accounts_backup_file.isEmpty());
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
+        window.config["streak_count"] = 3;
+        window.save_config();
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
+        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 3);
+        QCOMPARE(watcher.seen().size(), 1);
     }
 
     void records_keep_order_kind_and_unknown_fields() {
@@ -498,6 +578,40 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare"));
         QVERIFY(watcher.seen()[0].text.startsWith(QStringLiteral("Nu am putut salva setările: ")));
         QVERIFY(watcher.seen()[0].text.size() > QStringLiteral("Nu am putut salva setările: ").size());
+    }
+
+    // Each save reports only its own failure: after one blocked write, the saves that reach the
+    // file again show nothing. The store's folder is blocked by a file in its place, which stops
+    // root as well.
+    void saves_after_a_failed_one_report_only_their_own_outcome() {
+        ModalWatcher watcher;
+        DezeVazavuze window;
+        QCOMPARE(watcher.seen().size(), 0);
+        const QString folder = env_->config_home() + QStringLiteral("/SampVantorel");
+        QVERIFY(QDir(folder).removeRecursively());
+        write_file(folder, "in the way");
+        window.config["streak_count"] = 41;
+        window.save_config();
+        QTest::qWait(60);
+        QCOMPARE(watcher.seen().size(), 1);
+        QVERIFY(watcher.seen()[0].text.startsWith(QStringLiteral("Nu am putut salva setările: ")));
+
+        QVERIFY(QFile::remove(folder));
+        for (const int count : {42, 43, 44}) {
+            window.config["streak_count"] = count;
+            window.save_config();
+            QTest::qWait(60);
+            QCOMPARE(watcher.seen().size(), 1);
+            const QByteArray on_disk = file_bytes(env_->settings_file());
+            QVERIFY2(on_disk.contains("\nstreak_count=" + QByteArray::number(count) + "\n"), on_disk.constData());
+        }
+
+        // A later blocked write is reported again.
+        QVERIFY(QDir(folder).removeRecursively());
+        write_file(folder, "in the way");
+        window.config["streak_count"] = 45;
+        window.save_config();
+        QCOMPARE(watcher.seen().size(), 2);
     }
 
     void text_that_cannot_be_serialised_fails_the_save() {

@@ -91,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("a word") << "yesterday" << 5 << "2025-11-15" << 1;
         QTest::newRow("blank before") << " 2025-11-14" << 5 << "2025-11-15" << 1;
         QTest::newRow("time after") << "2025-11-14 10:00" << 5 << "2025-11-15" << 1;
+        QTest::newRow("line feed after") << "2025-11-14\n" << 5 << "2025-11-15" << 1;
         QTest::newRow("two-digit year") << "25-11-14" << 5 << "2025-11-15" << 1;
         QTest::newRow("three-digit day") << "2025-11-014" << 5 << "2025-11-15" << 1;
     }

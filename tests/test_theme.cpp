@@ -5,9 +5,12 @@
 #include "account_store.h"
 #include "ui_main.h"
 
+#include <QAbstractButton>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -85,6 +88,24 @@ void store_theme(const QString& color) {
     store.sync();
 }
 
+QString stored_theme() {
+    return QSettings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")).value("theme_color").toString();
+}
+
+QLabel* label_with_text(QWidget* parent, const QString& text) {
+    for (QLabel* label : parent->findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    qFatal("no label %s", qPrintable(text));
+}
+
+QPushButton* button_with_text(QWidget* parent, const QString& text) {
+    for (QPushButton* button : parent->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    qFatal("no button %s", qPrintable(text));
+}
+
 } // namespace
 
 class TestTheme : public QObject {
@@ -117,35 +138,71 @@ private Q_SLOTS:
         QCOMPARE(text_color_for_background(QColor(background)), text);
     }
 
+    // The stored theme colour as text, and the accent the sheets get from it: a colour as #rrggbb,
+    // anything QColor does not read as a colour (a hand-edited store) as the default accent.
     void sheets_data() {
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("accent");
         QTest::addColumn<QString>("header_text");
         QTest::addColumn<QString>("hover_text");
         QTest::newRow("default") << "#4a90e2"
+                                 << "#4a90e2"
                                  << "white"
                                  << "black";
         QTest::newRow("white") << "#ffffff"
+                               << "#ffffff"
                                << "black"
                                << "black";
         QTest::newRow("black") << "#000000"
+                               << "#000000"
                                << "white"
                                << "white";
         QTest::newRow("grey at 0.6") << "#999999"
+                                     << "#999999"
                                      << "white"
                                      << "black";
         QTest::newRow("grey above 0.6") << "#9a9a9a"
+                                        << "#9a9a9a"
                                         << "black"
                                         << "black";
+        QTest::newRow("upper-case digits") << "#9A9A9A"
+                                           << "#9a9a9a"
+                                           << "black"
+                                           << "black";
+        QTest::newRow("colour name") << "red"
+                                     << "#ff0000"
+                                     << "white"
+                                     << "black";
+        QTest::newRow("not a colour") << "notacolor"
+                                      << "#4a90e2"
+                                      << "white"
+                                      << "black";
+        QTest::newRow("empty") << ""
+                               << "#4a90e2"
+                               << "white"
+                               << "black";
+        QTest::newRow("sheet injection") << "red; } QWidget { background: url(/etc/passwd)"
+                                         << "#4a90e2"
+                                         << "white"
+                                         << "black";
+        QTest::newRow("hex too short") << "#12345"
+                                       << "#4a90e2"
+                                       << "white"
+                                       << "black";
     }
 
     void sheets() {
+        QFETCH(QString, stored);
         QFETCH(QString, accent);
         QFETCH(QString, header_text);
         QFETCH(QString, hover_text);
         TestEnvironment env;
-        store_theme(accent);
+        store_theme(stored);
         DezeVazavuze window;
-        QCOMPARE(window.theme_color, accent);
+        // The window and the store keep the text as it was; the start's own save did not replace it.
+        QCOMPARE(window.theme_color, stored);
+        QVERIFY(window.config["theme_color"] == Json(stored.toStdString()));
+        QCOMPARE(stored_theme(), stored);
         const QString light = lighter(accent, 120);
         const QString hover = lighter(accent, 160);
         if (accent == QStringLiteral("#000000")) {
@@ -208,6 +265,48 @@ private Q_SLOTS:
         QCOMPARE(parse_sheet(window.btn_launch->styleSheet()), highlight_button_rules(accent, hover_text));
         QCOMPARE(parse_sheet(window._get_base_button_style(false)), plain_button_rules(accent, hover_text));
         QCOMPARE(parse_sheet(window._get_base_button_style(true)), highlight_button_rules(accent, hover_text));
+
+        // The add-account dialog's labels and buttons.
+        AddAccountDialog add(&window, QString(), window.theme_color);
+        QCOMPARE(label_with_text(&add, "👤 Nickname")->styleSheet(), "color: " + accent + ";");
+        QCOMPARE(label_with_text(&add, "🔑 Password")->styleSheet(), "color: " + accent + ";");
+        QCOMPARE(label_with_text(&add, "📂 GTA SA directory")->styleSheet(),
+                 "color: " + accent + "; margin-top: 10px; margin-bottom: 2px;");
+        const Rules add_buttons =
+            expected({{"QPushButton",
+                       {"background-color: transparent", "color: white", "border: 2px solid " + accent,
+                        "border-radius: 8px", "padding: 6px 18px", "font-weight: bold"}},
+                      {"QPushButton:hover", {"background-color: " + accent, "color: black"}}});
+        QCOMPARE(parse_sheet(button_with_text(&add, "OK")->styleSheet()), add_buttons);
+        QCOMPARE(parse_sheet(button_with_text(&add, "Cancel")->styleSheet()), add_buttons);
+
+        // The settings dialog's preview and Ok/Cancel; Ok without a new colour keeps the stored text.
+        SettingsDialog settings(&window);
+        QCOMPARE(settings.color_preview->styleSheet(), "font-size: 18px; color: " + accent + "; margin-left:6px;");
+        const Rules dialog_buttons =
+            expected({{"QPushButton",
+                       {"background-color: transparent", "color: white", "border: 2px solid " + accent,
+                        "border-radius: 8px", "padding: 6px 18px", "font-weight: bold"}},
+                      {"QPushButton:hover",
+                       {"background-color: " + accent, "color: " + text_color_for_background(QColor(accent))}}});
+        for (QAbstractButton* button : settings.buttons->buttons())
+            QCOMPARE(parse_sheet(button->styleSheet()), dialog_buttons);
+        settings.apply_changes();
+        QCOMPARE(window.theme_color, stored);
+        QCOMPARE(stored_theme(), stored);
+
+        // Nothing of a text that is no colour reaches any sheet of the window or the dialogs.
+        if (accent == QStringLiteral("#4a90e2") && stored != accent) {
+            for (QWidget* root : std::initializer_list<QWidget*>{&window, &add, &settings}) {
+                QList<QWidget*> widgets = root->findChildren<QWidget*>();
+                widgets.prepend(root);
+                for (QWidget* widget : widgets) {
+                    QVERIFY2(!widget->styleSheet().contains(QStringLiteral("url(")), qPrintable(widget->objectName()));
+                    QVERIFY2(stored.isEmpty() || !widget->styleSheet().contains(stored),
+                             qPrintable(widget->objectName()));
+                }
+            }
+        }
     }
 
     void launch_button_style_follows_the_selection() {
