@@ -104,7 +104,10 @@ deb-src [signed-by=$key] $mirror/debian bookworm main
 deb-src [signed-by=$key] $mirror/debian bookworm-updates main
 deb-src [signed-by=$key] $mirror/debian-security bookworm-security main
 EOF
-    private_apt apt-get -q update
+    private_apt apt-get -q update >>"$build_root/apt.log" 2>&1 || {
+        cat "$build_root/apt.log" >&2
+        return 1
+    }
     apt_updated=yes
 }
 
@@ -121,13 +124,14 @@ fetch_source() { # package upstream-version-pattern
         esac
         rm -rf "$dir"
         mkdir -p "$dir"
-        if (cd "$dir" && private_apt apt-get -q source "$package=$version" >&2); then
+        if (cd "$dir" && private_apt apt-get -q source "$package=$version" >>"$build_root/apt.log" 2>&1); then
             echo "$version" >"$build_root/$package.version"
             find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
             return 0
         fi
         echo "==> $package $version could not be had, trying an older one" >&2
     done
+    cat "$build_root/apt.log" >&2
     echo "no source of Debian's $package matching $pattern could be had" >&2
     return 1
 }
@@ -248,7 +252,47 @@ toolchain() {
     echo "==> toolchain complete: $(du -sh "$prefix" | cut -f1) in $prefix"
 }
 
+# The program, cross-built against the toolchain; the Windows Qt tests come out of the same tree
+# when their folder is there.
+tests=OFF
+[ -f tests/win32_qt/CMakeLists.txt ] && tests=ON
+program() {
+    step "SampVantorel.exe"
+    cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-qt.cmake" \
+        -DVANTOREL_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=$tests >/dev/null
+    cmake --build build-win64 --parallel "$jobs" --target SampVantorel
+    step_done "SampVantorel.exe"
+}
+
+windows_tests() {
+    step "the Windows tests in build-win64"
+    cmake --build build-win64 --parallel "$jobs"
+    step_done "the Windows tests"
+}
+
+# dist/: the stripped executable with the icons beside it (the program finds them in its working
+# folder), and the zip a user downloads, which holds both in one folder.
+package() {
+    step "dist/SampVantorel-windows-x64.zip"
+    local dist=$root/dist stage
+    rm -rf "$dist"
+    mkdir -p "$dist"
+    $mingw-strip -o "$dist/SampVantorel.exe" build-win64/SampVantorel.exe
+    cp -r icons "$dist/icons"
+    stage=$(mktemp -d)
+    mkdir "$stage/SampVantorel"
+    cp -r "$dist/SampVantorel.exe" "$dist/icons" "$stage/SampVantorel/"
+    (cd "$stage" && zip -q -X -r "$dist/SampVantorel-windows-x64.zip" SampVantorel)
+    rm -rf "$stage"
+    bash tools/check_windows_imports.sh "$dist/SampVantorel.exe"
+    echo "==> dist/SampVantorel.exe $(du -k "$dist/SampVantorel.exe" | cut -f1) KiB," \
+        "dist/SampVantorel-windows-x64.zip $(du -k "$dist/SampVantorel-windows-x64.zip" | cut -f1) KiB"
+    step_done "dist"
+}
+
 toolchain
 [ "$mode" = toolchain ] && exit 0
-
+program
+package
+[ "$tests" = OFF ] || windows_tests
 echo "==> all done in $((SECONDS - started)) s"
