@@ -38,7 +38,8 @@ mirror=${VANTOREL_DEBIAN_MIRROR:-http://deb.debian.org}
 qtsvg_tarball=${VANTOREL_QTSVG_TARBALL:-$root/../shared/vendor/qtsvg-everywhere-src-$qt_version.tar.xz}
 qtsvg_sums=$root/../shared/vendor/SHA256SUMS
 
-# libcrypto only: the program uses its ciphers and digests, nothing of the TLS library or the tools.
+# The program links only libcrypto (its ciphers and digests): no shared libraries, loadable modules,
+# engines, console prompts or tests.
 openssl_options=(mingw64 no-shared no-module no-tests no-ui-console no-engine --libdir=lib)
 
 # The least of qtbase that the program and its Windows tests need, with Qt's own copies of the
