@@ -1,3 +1,4 @@
+#include "platform/failure_box.h"
 #include "ui_main.h"
 #include "utils/errors.h"
 #include "utils/startup.h"
@@ -6,21 +7,31 @@
 
 #include <cstdio>
 
+namespace {
+
+// A stop before the window: the line on standard error, and on Windows, where the executable has
+// no console, the same text in a critical message box.
+int stop_at_start(const VantorelError& error) {
+    std::fprintf(stderr, "SampVantorel: %s\n", error.what());
+    platform::show_failure_box("SampVantorel", error.what());
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     try {
         init_core_services();
     } catch (const StartupError& error) {
-        std::fprintf(stderr, "SampVantorel: %s\n", error.what());
-        return 1;
+        return stop_at_start(error);
     }
     QApplication app(argc, argv);
     std::optional<DezeVazavuze> window;
     try {
         window.emplace();
     } catch (const VantorelError& error) {
-        // Loading the store could not encrypt a plain password (no usable key): nothing is shown.
-        std::fprintf(stderr, "SampVantorel: %s\n", error.what());
-        return 1;
+        // Loading the store could not encrypt a plain password (no usable key): no window is shown.
+        return stop_at_start(error);
     }
     window->show();
     return app.exec();

@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# Builds the Windows x64 release on Debian 12: a static toolchain (OpenSSL's libcrypto, Qt's qtbase and
+# Qt SVG, cross-compiled with mingw-w64), then SampVantorel.exe, then dist/SampVantorel-windows-x64.zip.
+#
+# The toolchain goes into a cache folder outside the clone, named after a digest of the versions and
+# options below, so that every clone and every run shares it:
+#   ${VANTOREL_WIN64_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/sampvantorel/win64-<digest>}
+# It counts as installed when <prefix>/.complete exists; each step is skipped when its result is there.
+#
+#   bash tools/build_windows.sh                 toolchain (when missing), program, dist/
+#   bash tools/build_windows.sh --toolchain     only the toolchain
+#   bash tools/build_windows.sh --print-prefix  print the toolchain folder and end
+#
+# Variables: VANTOREL_WIN64_PREFIX (toolchain folder), VANTOREL_QTSVG_TARBALL (Qt SVG source tarball,
+# default ../shared/vendor/qtsvg-everywhere-src-6.4.2.tar.xz beside the clone), VANTOREL_DEBIAN_MIRROR
+# (where the Debian source packages come from), VANTOREL_WIN64_JOBS (parallel jobs, default all cores).
+set -euo pipefail
+shopt -s inherit_errexit
+cd "$(dirname "$0")/.."
+root=$PWD
+
+mode=all
+case "${1:-}" in
+"") ;;
+--print-prefix) mode=print ;;
+--toolchain) mode=toolchain ;;
+*)
+    echo "usage: $0 [--print-prefix | --toolchain]" >&2
+    exit 2
+    ;;
+esac
+
+qt_version=6.4.2
+openssl_series=3.0
+mingw=x86_64-w64-mingw32
+jobs=${VANTOREL_WIN64_JOBS:-$(nproc)}
+mirror=${VANTOREL_DEBIAN_MIRROR:-http://deb.debian.org}
+qtsvg_tarball=${VANTOREL_QTSVG_TARBALL:-$root/../shared/vendor/qtsvg-everywhere-src-$qt_version.tar.xz}
+qtsvg_sums=$root/../shared/vendor/SHA256SUMS
+
+# The program links only libcrypto (its ciphers and digests): no shared libraries, loadable modules,
+# engines, console prompts or tests.
+openssl_options=(mingw64 no-shared no-module no-tests no-ui-console no-engine --libdir=lib)
+
+# The least of qtbase that the program and its Windows tests need, with Qt's own copies of the
+# libraries it uses. Direct2D stays on: the DirectWrite font database it brings is needed by the link.
+# Debian's tarball has no src/3rdparty/wintab, hence no tablet events.
+qt_options=(
+    -release -static -static-runtime -opensource -confirm-license
+    -xplatform win32-g++
+    -nomake examples -nomake tests
+    -qt-zlib -qt-pcre -qt-libpng -qt-freetype -qt-harfbuzz -no-libjpeg
+    -no-opengl -no-dbus -no-openssl -no-icu -no-pkg-config -no-feature-vulkan
+    -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-tabletevent
+)
+
+compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix 2>/dev/null || echo unknown)
+recipe="recipe 1; qt $qt_version; openssl $openssl_series; mingw $compiler_version
+openssl: ${openssl_options[*]}
+qt: ${qt_options[*]}
+qtsvg: $qt_version"
+digest=$(printf '%s' "$recipe" | sha256sum | cut -c1-12)
+cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/sampvantorel
+prefix=${VANTOREL_WIN64_PREFIX:-$cache_root/win64-$digest}
+
+if [ "$mode" = print ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+started=$SECONDS
+step_start=0
+step() {
+    step_start=$SECONDS
+    echo "==> [$(date -u +%H:%M:%S)] $*"
+}
+step_done() {
+    echo "==> $1: done in $((SECONDS - step_start)) s"
+}
+skip() {
+    echo "==> $1: already there, skipped"
+}
+
+build_root=$prefix.build
+apt_dir=$cache_root/apt
+
+# apt-get with a configuration of this script's own: its own deb-src list, lists folder and cache, so
+# that the machine's apt sources and state stay as they are.
+private_apt() { # apt-get|apt-cache arguments...
+    local tool=$1
+    shift
+    "$tool" -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
+        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= \
+        -o APT::Sandbox::User=root "$@"
+}
+
+apt_updated=no
+apt_update_once() {
+    [ "$apt_updated" = no ] || return 0
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    local key=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat >"$apt_dir/sources.list" <<EOF
+deb-src [signed-by=$key] $mirror/debian bookworm main
+deb-src [signed-by=$key] $mirror/debian bookworm-updates main
+deb-src [signed-by=$key] $mirror/debian-security bookworm-security main
+EOF
+    private_apt apt-get -q update >>"$build_root/apt.log" 2>&1 || {
+        cat "$build_root/apt.log" >&2
+        return 1
+    }
+    apt_updated=yes
+}
+
+# Downloads and unpacks Debian's source package (the newest version of the wanted upstream release that
+# the archive can hand out) and prints the unpacked folder.
+fetch_source() { # package upstream-version-pattern
+    local package=$1 pattern=$2 version
+    local dir=$build_root/src-$package
+    for version in $(private_apt apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+        # shellcheck disable=SC2254
+        case "$version" in
+        $pattern) ;;
+        *) continue ;;
+        esac
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        if (cd "$dir" && private_apt apt-get -q source "$package=$version" >>"$build_root/apt.log" 2>&1); then
+            echo "$version" >"$build_root/$package.version"
+            find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
+            return 0
+        fi
+        echo "==> $package $version could not be had, trying an older one" >&2
+    done
+    cat "$build_root/apt.log" >&2
+    echo "no source of Debian's $package matching $pattern could be had" >&2
+    return 1
+}
+
+toolchain() {
+    if [ -f "$prefix/.complete" ]; then
+        skip "toolchain $prefix"
+        return
+    fi
+    for tool in $mingw-gcc-posix $mingw-g++-posix $mingw-windres perl ninja dpkg-source; do
+        command -v "$tool" >/dev/null || {
+            echo "missing $tool: run tools/install_packages.sh" >&2
+            exit 1
+        }
+    done
+    echo "==> toolchain into $prefix ($jobs jobs)"
+    mkdir -p "$prefix" "$build_root"
+
+    # The toolchain file that Qt's build uses stays in the prefix: Qt's own CMake files refer to it.
+    mkdir -p "$prefix/share/vantorel"
+    cp cmake/mingw-w64-x86_64.cmake "$prefix/share/vantorel/mingw-w64-x86_64.cmake"
+
+    if [ -f "$prefix/lib/libcrypto.a" ]; then
+        skip "OpenSSL libcrypto"
+    else
+        step "OpenSSL libcrypto: source"
+        local src
+        apt_update_once
+        src=$(fetch_source openssl "$openssl_series.*")
+        step_done "OpenSSL source $(cat "$build_root/openssl.version")"
+        step "OpenSSL libcrypto: build"
+        (
+            cd "$src"
+            CC=gcc-posix ./Configure "${openssl_options[@]}" --cross-compile-prefix=$mingw- \
+                --prefix="$prefix" --openssldir="$prefix/ssl"
+            make -j"$jobs" build_libs
+            make install_dev
+        ) >"$build_root/openssl.log" 2>&1 || {
+            tail -n 40 "$build_root/openssl.log"
+            exit 1
+        }
+        cp "$build_root/openssl.version" "$prefix/share/vantorel/"
+        rm -rf "$build_root/src-openssl"
+        step_done "OpenSSL libcrypto"
+    fi
+
+    if [ -f "$prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
+        skip "Qt qtbase"
+    else
+        step "Qt qtbase $qt_version: source"
+        local src
+        apt_update_once
+        src=$(fetch_source qt6-base "$qt_version+*")
+        step_done "qtbase source $(cat "$build_root/qt6-base.version")"
+        step "Qt qtbase $qt_version: configure and build"
+        local build=$build_root/qtbase
+        rm -rf "$build"
+        mkdir -p "$build"
+        (
+            cd "$build"
+            "$src/configure" -prefix "$prefix" "${qt_options[@]}" -qt-host-path /usr -- \
+                -DCMAKE_TOOLCHAIN_FILE="$prefix/share/vantorel/mingw-w64-x86_64.cmake" \
+                -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+            cmake --build . --parallel "$jobs"
+            cmake --install .
+        ) >"$build_root/qtbase.log" 2>&1 || {
+            tail -n 60 "$build_root/qtbase.log"
+            exit 1
+        }
+        cp "$build_root/qt6-base.version" "$prefix/share/vantorel/"
+        rm -rf "$build" "$build_root/src-qt6-base"
+        step_done "Qt qtbase"
+    fi
+
+    if [ -f "$prefix/lib/cmake/Qt6SvgWidgets/Qt6SvgWidgetsConfig.cmake" ]; then
+        skip "Qt SVG"
+    else
+        step "Qt SVG $qt_version"
+        [ -f "$qtsvg_tarball" ] || {
+            echo "Qt SVG source not found: $qtsvg_tarball (set VANTOREL_QTSVG_TARBALL)" >&2
+            exit 1
+        }
+        local want got
+        want=$(awk -v f="$(basename "$qtsvg_tarball")" '$2 == f || $2 == "*" f { print $1 }' "$qtsvg_sums")
+        got=$(sha256sum "$qtsvg_tarball" | cut -d' ' -f1)
+        if [ -z "$want" ] || [ "$want" != "$got" ]; then
+            echo "Qt SVG tarball's SHA-256 $got does not match '$want' in $qtsvg_sums" >&2
+            exit 1
+        fi
+        local build=$build_root/qtsvg
+        rm -rf "$build"
+        mkdir -p "$build"
+        tar -xJf "$qtsvg_tarball" -C "$build"
+        (
+            cd "$build"
+            "$prefix/bin/qt-cmake" -S "qtsvg-everywhere-src-$qt_version" -B build -G Ninja \
+                -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+            cmake --build build --parallel "$jobs"
+            cmake --install build
+        ) >"$build_root/qtsvg.log" 2>&1 || {
+            tail -n 60 "$build_root/qtsvg.log"
+            exit 1
+        }
+        rm -rf "$build"
+        step_done "Qt SVG"
+    fi
+
+    # nlohmann's JSON is header-only: the cross build gets a folder with only its headers and CMake
+    # files, as Debian's CMake files beside /usr/include would put the host's headers on its path.
+    rm -rf "$prefix/include/nlohmann" "$prefix/share/cmake/nlohmann_json"
+    mkdir -p "$prefix/include" "$prefix/share/cmake"
+    cp -r /usr/include/nlohmann "$prefix/include/nlohmann"
+    cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
+
+    printf '%s\n' "$recipe" >"$prefix/share/vantorel/recipe.txt"
+    rm -rf "$build_root"
+    touch "$prefix/.complete"
+    echo "==> toolchain complete: $(du -sh "$prefix" | cut -f1) in $prefix"
+}
+
+# The program, cross-built against the toolchain; the Windows Qt tests come out of the same tree
+# when their folder is there.
+tests=OFF
+[ -f tests/win32_qt/CMakeLists.txt ] && tests=ON
+program() {
+    step "SampVantorel.exe"
+    cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-qt.cmake" \
+        -DVANTOREL_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=$tests >/dev/null
+    cmake --build build-win64 --parallel "$jobs" --target SampVantorel
+    step_done "SampVantorel.exe"
+}
+
+windows_tests() {
+    step "the Windows tests in build-win64"
+    cmake --build build-win64 --parallel "$jobs"
+    step_done "the Windows tests"
+}
+
+# dist/: the stripped executable with the icons beside it (the program finds them in its working
+# folder), and the zip a user downloads, which holds both in one folder.
+package() {
+    step "dist/SampVantorel-windows-x64.zip"
+    local dist=$root/dist stage
+    rm -rf "$dist"
+    mkdir -p "$dist"
+    $mingw-strip -o "$dist/SampVantorel.exe" build-win64/SampVantorel.exe
+    cp -r icons "$dist/icons"
+    stage=$(mktemp -d)
+    mkdir "$stage/SampVantorel"
+    cp -r "$dist/SampVantorel.exe" "$dist/icons" "$stage/SampVantorel/"
+    (cd "$stage" && zip -q -X -r "$dist/SampVantorel-windows-x64.zip" SampVantorel)
+    rm -rf "$stage"
+    bash tools/check_windows_imports.sh "$dist/SampVantorel.exe"
+    echo "==> dist/SampVantorel.exe $(du -k "$dist/SampVantorel.exe" | cut -f1) KiB," \
+        "dist/SampVantorel-windows-x64.zip $(du -k "$dist/SampVantorel-windows-x64.zip" | cut -f1) KiB"
+    step_done "dist"
+}
+
+toolchain
+[ "$mode" = toolchain ] && exit 0
+program
+package
+[ "$tests" = OFF ] || windows_tests
+echo "==> all done in $((SECONDS - started)) s"
