@@ -26,13 +26,16 @@ private Q_SLOTS:
     // still had pending, and no longer.
     void cancel_in_every_phase_data() {
         QTest::addColumn<QString>("phase");
-        QTest::addColumn<int>("settle_ms");                               // waited after the cancel's own reset
-        QTest::addColumn<int>("end_lines");                               // end-of-sequence console lines
-        QTest::newRow("during the delay") << "delay" << 1300 << 0;        // the 2 s delay step
-        QTest::newRow("during the F9 wait") << "f9" << 300 << 0;          // polls, 50 ms apart
-        QTest::newRow("during the focus checks") << "checks" << 800 << 0; // the next check, 500 ms
-        QTest::newRow("within the 1200 ms after the password") << "sleep" << 1200 << 0;    // "/sleep", minimise
-        QTest::newRow("during the pause before the next account") << "pause" << 1500 << 1; // 2000 ms step
+        // How long to wait after the cancel's own reset: past the step the row still had pending
+        // (the 2 s delay step; the next poll; the next focus check; the finishing step after the
+        // minimising; the 2000 ms step before the next account).
+        QTest::addColumn<int>("settle_ms");
+        QTest::addColumn<int>("end_lines"); // end-of-sequence console lines
+        QTest::newRow("during the delay") << "delay" << 1300 << 0;
+        QTest::newRow("during the F9 wait") << "f9" << 300 << 0;
+        QTest::newRow("during the focus checks") << "checks" << 800 << 0;
+        QTest::newRow("within the 1200 ms after the password") << "sleep" << 300 << 0;
+        QTest::newRow("during the pause before the next account") << "pause" << 1500 << 1;
     }
     void cancel_in_every_phase() {
         QFETCH(QString, phase);
@@ -77,6 +80,9 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!pending_single_shot_intervals().contains(50), 1000);
         QTRY_VERIFY_WITH_TIMEOUT(w->idle(), 1500);
         const int queries_at_reset = w->desktop.foreground_program_queries;
+        // The "/sleep" step types for a while before it schedules the minimising: wait for it.
+        if (phase == QStringLiteral("sleep"))
+            QTRY_COMPARE_WITH_TIMEOUT(w->count_events(Kind::Minimize), 1, 5000);
         QTest::qWait(settle_ms);
 
         QVERIFY(w->idle());

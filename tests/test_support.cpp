@@ -149,6 +149,13 @@ QList<int> pending_single_shot_intervals() {
     return intervals;
 }
 
+QList<int> single_shots_added_since(const QList<int>& before) {
+    QList<int> added = pending_single_shot_intervals();
+    for (int interval : before)
+        added.removeOne(interval);
+    return added;
+}
+
 StdoutCapture::StdoutCapture() {
     std::fflush(stdout);
     path_ = dir_.path() + QStringLiteral("/stdout.txt");

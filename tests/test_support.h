@@ -91,6 +91,9 @@ QList<TempMessage> open_temp_messages(QWidget* parent);
 // The intervals (ms) of the single-shot timers (QTimer::singleShot) pending in this thread, in no
 // particular order. Qt parents each such timer to the thread's event dispatcher.
 QList<int> pending_single_shot_intervals();
+// The intervals pending now that were not in before (an earlier pending_single_shot_intervals()),
+// each as often as it was added.
+QList<int> single_shots_added_since(const QList<int>& before);
 
 // Captures what the program writes to standard output (console lines) while alive.
 class StdoutCapture {
