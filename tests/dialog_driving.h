@@ -30,18 +30,6 @@
 #include <optional>
 
 // Accounts put into the settings store before a window is built.
-inline Json account_record(const QString& nickname, const QString& folder,
-                           const Json& delay = "Press F9 on dialog login",
-                           const QString& token = QStringLiteral("gAAAAAstoredtoken")) {
-    Json record = Json::object();
-    record["nickname"] = to_json(nickname);
-    record["password"] = to_json(token);
-    record["folder"] = to_json(folder);
-    record["delay"] = delay;
-    record["last_connected"] = "-";
-    return record;
-}
-
 inline void store_accounts(const Json& accounts, const QString& samp_path = QString()) {
     QSettings store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));
     store.setValue(QStringLiteral("accounts_json"), QString::fromStdString(accounts.dump()));
@@ -80,11 +68,24 @@ inline FileStamp file_stamp(const QString& path) {
     return stamp;
 }
 
-// The self-closing messages open on parent, as (title, text), closed once read.
-inline QList<std::pair<QString, QString>> take_messages(QWidget* parent) {
-    QList<std::pair<QString, QString>> taken;
+// A self-closing message as a test sees it: its title, its text and how long it stays open.
+struct ShownMessage {
+    QString title;
+    QString text;
+    int timeout_ms = 0;
+    bool operator==(const ShownMessage&) const = default;
+};
+using Messages = QList<ShownMessage>;
+
+inline char* toString(const ShownMessage& message) {
+    return QTest::toString(QStringLiteral("%1 / %2 (%3 ms)").arg(message.title, message.text).arg(message.timeout_ms));
+}
+
+// The self-closing messages open on parent, closed once read.
+inline Messages take_messages(QWidget* parent) {
+    Messages taken;
     for (const TempMessage& message : open_temp_messages(parent)) {
-        taken.append({message.title, message.text});
+        taken.append({message.title, message.text, message.timeout_ms});
         message.dialog->close();
     }
     return taken;
@@ -105,22 +106,6 @@ inline void type_text(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, key_text, Qt::NoModifier);
     }
 }
-
-// Whether the password encryption is built yet; it lands from another branch.
-inline bool encryption_available() {
-    try {
-        encrypt_password(QStringLiteral("probe"));
-        return true;
-    } catch (const EncryptionError& error) {
-        return QString::fromUtf8(error.what()) != QStringLiteral("not implemented");
-    }
-}
-
-#define REQUIRE_ENCRYPTION()                                                                                           \
-    do {                                                                                                               \
-        if (!encryption_available())                                                                                   \
-            QSKIP("encrypt_password is not implemented on this branch; the account-adding path needs it");             \
-    } while (false)
 
 // Handles the modal windows of one test as they come up: each step is used once, for the first
 // window of its type that appears after the steps before it; a window no step wants is closed

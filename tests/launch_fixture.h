@@ -1,13 +1,12 @@
 #pragma once
 
 // Shared set-up of the login-automation tests: a main window typing into a recording desktop,
-// with a settable clock, game folders holding a samp.exe script, and account records.
+// with a settable clock, and game folders holding a samp.exe script.
 #include "recording_desktop.h"
 #include "test_support.h"
 
 #include "account_store.h"
 #include "ui_main.h"
-#include "utils/errors.h"
 #include "utils/key_store.h"
 
 #include <QDateTime>
@@ -19,24 +18,6 @@
 #include <QTest>
 
 #include <memory>
-#include <optional>
-
-// Token text for a password, or nothing while this build has no password encryption yet.
-inline std::optional<QString> try_token(const QString& password) {
-    try {
-        return encrypt_password(password);
-    } catch (const EncryptionError& error) {
-        if (QString::fromUtf8(error.what()) == QStringLiteral("not implemented"))
-            return std::nullopt;
-        throw;
-    }
-}
-
-#define TOKEN_OR_SKIP(var, password)                                                                                   \
-    const std::optional<QString> var##_token = try_token(password);                                                    \
-    if (!var##_token)                                                                                                  \
-        QSKIP("password encryption is not built in this tree yet (encrypt_password: not implemented)");                \
-    const QString var = *var##_token
 
 // A samp.exe that appends its program path and each argument, one per line, to args.txt next to
 // itself.
@@ -67,16 +48,6 @@ inline QStringList client_args(const QString& folder) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-inline Json account_record(const QString& nickname, const QString& token, const QString& folder, const Json& delay) {
-    Json record = Json::object();
-    record["nickname"] = nickname.toStdString();
-    record["password"] = token.toStdString();
-    record["folder"] = folder.toStdString();
-    record["delay"] = delay;
-    record["last_connected"] = "-";
-    return record;
 }
 
 // The main window with a recording desktop and a clock the test sets.
@@ -132,9 +103,3 @@ struct LaunchWindow {
         return count;
     }
 };
-
-// The account list as saved in the settings store on disk.
-inline Json stored_accounts(const TestEnvironment& env) {
-    QSettings stored(env.settings_file(), QSettings::IniFormat);
-    return Json::parse(stored.value(QStringLiteral("accounts_json"), QStringLiteral("[]")).toString().toStdString());
-}

@@ -33,8 +33,6 @@ void type_account(AddAccountDialog* dialog, const QString& nickname, const QStri
     type_text(dialog->password_input, password);
 }
 
-using Messages = QList<std::pair<QString, QString>>;
-
 } // namespace
 
 class TestAccountDialogs : public QObject {
@@ -47,32 +45,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("default_folder"); // "", "samp" (holds samp.exe) or "bare"
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text"); // %1 stands for the default folder
+        QTest::addColumn<int>("timeout");
 
         QTest::newRow("both empty, no folder") << ""
                                                << ""
                                                << ""
                                                << "Eroare"
-                                               << "Completează nickname și parola!";
+                                               << "Completează nickname și parola!" << 3000;
         QTest::newRow("blank nickname, good folder") << "   "
                                                      << "secret"
                                                      << "samp"
                                                      << "Eroare"
-                                                     << "Completează nickname și parola!";
+                                                     << "Completează nickname și parola!" << 3000;
         QTest::newRow("blank password, no folder") << "Dravik"
                                                    << "    "
                                                    << ""
                                                    << "Eroare"
-                                                   << "Completează nickname și parola!";
+                                                   << "Completează nickname și parola!" << 3000;
         QTest::newRow("no folder") << "Dravik"
                                    << "secret"
                                    << ""
                                    << "Eroare"
-                                   << "Selectează folderul GTA înainte de a continua!";
+                                   << "Selectează folderul GTA înainte de a continua!" << 3000;
         QTest::newRow("default folder without samp.exe") << "Dravik"
                                                          << "secret"
                                                          << "bare"
                                                          << "Eroare"
-                                                         << "'samp.exe' nu a fost găsit în:\n%1";
+                                                         << "'samp.exe' nu a fost găsit în:\n%1" << 4000;
     }
 
     // Each failing check shows its message on the dialog and leaves it open with the typing kept;
@@ -83,6 +82,7 @@ private Q_SLOTS:
         QFETCH(QString, default_folder);
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(int, timeout);
         TestEnvironment env;
         QString folder;
         if (default_folder == "samp")
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
         QCOMPARE(script.unused_steps(), 0);
         QVERIFY(still_open);
-        QCOMPARE(shown, Messages({{title, QString(text).replace("%1", folder)}}));
+        QCOMPARE(shown, Messages({{title, QString(text).replace("%1", folder), timeout}}));
         QCOMPARE(kept_nickname, nickname);
         QCOMPARE(kept_password, password);
         QCOMPARE(label, folder.isEmpty() ? QStringLiteral("Neselectat") : folder);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(script.unused_steps(), 0);
         QCOMPARE(picker_titles, QStringList({"Select GTA folder", "Select GTA folder"}));
         QVERIFY(after_cancel.isEmpty());
-        QCOMPARE(after_bare, Messages({{"Error", "'samp.exe' not found in selected folder:\n" + bare}}));
+        QCOMPARE(after_bare, Messages({{"Error", "'samp.exe' not found in selected folder:\n" + bare, 4000}}));
         QCOMPARE(labels, QStringList({first, first, first, second}));
         QCOMPARE(choices, QStringList({first, first, second}));
         QCOMPARE(field_text(window.config, "samp_path"), first);
@@ -207,7 +207,8 @@ private Q_SLOTS:
 
         QCOMPARE(script.unused_steps(), 0);
         QVERIFY(!refused_while_open);
-        QCOMPARE(take_messages(&window), Messages({{"Error", "Nickname '" + typed.trimmed() + "' already exists."}}));
+        QCOMPARE(take_messages(&window),
+                 Messages({{"Error", "Nickname '" + typed.trimmed() + "' already exists.", 3000}}));
         QVERIFY(window.findChildren<AddAccountDialog*>().isEmpty());
         QCOMPARE(nicknames(window.config), QStringList({stored}));
         QCOMPARE(file_stamp(env.settings_file()), before);
@@ -218,7 +219,6 @@ private Q_SLOTS:
     // and goes to the end; a third one uses the default folder without touching the picker.
     void added_accounts_are_stored_in_order() {
         TestEnvironment env;
-        REQUIRE_ENCRYPTION();
         const QString first_folder = env.make_folder("gta one", {"samp.exe"});
         const QString other_folder = env.make_folder("gta două", {"samp.exe"});
         DezeVazavuze window;

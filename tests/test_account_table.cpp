@@ -17,12 +17,9 @@
 
 namespace {
 
-Json account(const char* nickname, Json delay = 20) {
-    return Json{{"nickname", nickname},
-                {"password", "gAAAAAplaceholder"},
-                {"folder", "C:\\Games\\GTA"},
-                {"delay", std::move(delay)},
-                {"last_connected", "-"}};
+// The accounts of these tests keep their game in one folder.
+Json account(const char* nickname, const Json& delay = 20) {
+    return account_record(nickname, QStringLiteral("C:\\Games\\GTA"), delay);
 }
 
 QStringList column_texts(const QTableWidget* table, int column) {
@@ -37,12 +34,6 @@ QStringList stored_nicknames(const Json& accounts) {
     for (const Json& record : accounts)
         names.append(field_text(record, "nickname"));
     return names;
-}
-
-// The account list as the settings store on disk holds it.
-Json stored_accounts(const TestEnvironment& env) {
-    QSettings store(env.settings_file(), QSettings::IniFormat);
-    return Json::parse(store.value(QStringLiteral("accounts_json")).toString().toStdString());
 }
 
 // Reaches the table's protected drop handler; never instantiated.
@@ -368,6 +359,7 @@ private Q_SLOTS:
         QCOMPARE(messages[0].title, QStringLiteral("Info"));
         QCOMPARE(messages[0].text, QStringLiteral("Procesul de login rulează. Apasă „Cancel process” înainte de a "
                                                   "schimba ordinea conturilor."));
+        QCOMPARE(messages[0].timeout_ms, 3000);
 
         // Once the sequence is over the same drop moves the row.
         window._launch_sequence_active = false;

@@ -380,6 +380,7 @@ private Q_SLOTS:
         const QString token = encrypt_password(QStringLiteral("deja"));
         const Json accounts = Json::array({
             Json{{"nickname", "a"}, {"password", "parolă simplă"}},
+            Json{{"nickname", "g"}, {"password", "gAAAplain"}}, // one "A" short of a token's start
             Json{{"nickname", "b"}, {"password", token.toStdString()}},
             Json{{"nickname", "c"}, {"password", ""}},
             Json{{"nickname", "d"}},
@@ -402,7 +403,8 @@ private Q_SLOTS:
         const std::string new_token = loaded[0]["password"].get<std::string>();
         QVERIFY(new_token.rfind("gAAAA", 0) == 0);
         QVERIFY(decrypt_password(loaded[0]["password"]) == std::optional<QString>(QStringLiteral("parolă simplă")));
-        for (std::size_t i = 1; i < accounts.size(); ++i)
+        QVERIFY(decrypt_password(loaded[1]["password"]) == std::optional<QString>(QStringLiteral("gAAAplain")));
+        for (std::size_t i = 2; i < accounts.size(); ++i)
             QVERIFY(loaded[i] == accounts[i]);
 
         // The load saved at once, and a second load finds nothing more to encrypt.

@@ -10,8 +10,6 @@
 
 namespace {
 
-using Messages = QList<std::pair<QString, QString>>;
-
 const QString REFUSED_TEXT =
     QStringLiteral("Procesul de login rulează. Apasă „Cancel process” înainte de a șterge un cont.");
 
@@ -165,6 +163,32 @@ private Q_SLOTS:
         QVERIFY(stored_accounts() == window.config["accounts"]);
     }
 
+    // Deleting the only account, selected, leaves an empty table and the launch button offering to
+    // launch all: the removal itself changes no selection signal.
+    void deleting_the_last_account_relabels_the_launch_button_data() {
+        QTest::addColumn<bool>("through_menu");
+        QTest::newRow("menu entry") << true;
+        QTest::newRow("delete button") << false;
+    }
+
+    void deleting_the_last_account_relabels_the_launch_button() {
+        QFETCH(bool, through_menu);
+        TestEnvironment env;
+        store_accounts(Json::array({account_record("Alpha", env.make_folder("gta", {"samp.exe"}), 20)}));
+        DezeVazavuze window;
+        window.show();
+        select_rows(window.account_table, {0}, 0);
+        QCOMPARE(window.btn_launch->text(), QStringLiteral("🔑 Connect"));
+
+        if (through_menu)
+            QVERIFY(right_click_row(window, 0, DELETE_ENTRY).shown);
+        else
+            QTest::mouseClick(window.btn_remove, Qt::LeftButton);
+
+        QCOMPARE(window.account_table->rowCount(), 0);
+        QCOMPARE(window.btn_launch->text(), QStringLiteral("🚀 Launch all"));
+    }
+
     // While a launch sequence runs, its results are written back by index: no deletion, by the
     // menu or the button, and the user is told to cancel first.
     void deletion_refused_while_a_launch_runs_data() {
@@ -187,7 +211,7 @@ private Q_SLOTS:
         else
             QTest::mouseClick(window.btn_remove, Qt::LeftButton);
 
-        QCOMPARE(take_messages(&window), Messages({{"Info", REFUSED_TEXT}}));
+        QCOMPARE(take_messages(&window), Messages({{"Info", REFUSED_TEXT, 3000}}));
         QCOMPARE(nicknames(window.config), QStringList({"Alpha", "Bravo", "Charlie", "Delta", "Echo"}));
         QCOMPARE(window.account_table->rowCount(), 5);
         QCOMPARE(file_stamp(world.env.settings_file()), before);
@@ -207,19 +231,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pick"); // "good", "bare" or "cancel"
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text"); // %1: the folder picked
+        QTest::addColumn<int>("timeout");
         QTest::newRow("folder with samp.exe") << "good"
                                               << "Succes"
-                                              << "Folderul GTA a fost schimbat cu succes!";
+                                              << "Folderul GTA a fost schimbat cu succes!" << 3000;
         QTest::newRow("folder without samp.exe") << "bare"
                                                  << "Eroare"
-                                                 << "'samp.exe' nu a fost găsit în:\n%1";
-        QTest::newRow("picker cancelled") << "cancel" << QString() << QString();
+                                                 << "'samp.exe' nu a fost găsit în:\n%1" << 4000;
+        QTest::newRow("picker cancelled") << "cancel" << QString() << QString() << 0;
     }
 
     void folder_change() {
         QFETCH(QString, pick);
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(int, timeout);
         FiveAccounts world;
         const QString picked = pick == "good" ? world.env.make_folder("new gta ș", {"samp.exe"})
                                               : world.env.make_folder("no samp", {"gta_sa.exe"});
@@ -242,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(script.unused_steps(), 0);
         QCOMPARE(picker_title, QStringLiteral("Selectează folder GTA"));
         const Messages expected =
-            title.isEmpty() ? Messages() : Messages({{title, QString(text).replace("%1", picked)}});
+            title.isEmpty() ? Messages() : Messages({{title, QString(text).replace("%1", picked), timeout}});
         QCOMPARE(take_messages(&window), expected);
         QCOMPARE(field_text(window.config, "samp_path"), world.folder);
         Json accounts_expected = accounts_before;
@@ -281,7 +307,6 @@ private Q_SLOTS:
     // its last-connected time and its field order; the confirmation names the account.
     void password_change_through_the_menu_keeps_the_f9_marker() {
         TestEnvironment env;
-        REQUIRE_ENCRYPTION();
         const QString folder = env.make_folder("gta", {"samp.exe"});
         Json waiting = account_record("Ștefan", folder);
         waiting["extra"] = "kept";
@@ -325,8 +350,6 @@ private Q_SLOTS:
 
         QVERIFY(right_click_row(window, 4, CONNECT_ENTRY).shown);
 
-        if (window.accounts_to_launch_list.isEmpty())
-            QSKIP("launch_account_sequence is built on another branch");
         QCOMPARE(window.accounts_to_launch_list.size(), 1);
         QCOMPARE(window.accounts_to_launch_list[0].original_index, 4);
         QCOMPARE(field_text(window.accounts_to_launch_list[0].account, "nickname"), QStringLiteral("Echo"));

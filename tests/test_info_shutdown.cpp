@@ -18,8 +18,6 @@
 
 namespace {
 
-using Messages = QList<std::pair<QString, QString>>;
-
 // Stands in for the web browser: records the pages the program asks to open.
 class BrowserStandIn : public QObject {
     Q_OBJECT
@@ -153,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith(QStringLiteral("Eroare la deschiderea browser-ului: ")), qPrintable(lines[0]));
         QVERIFY(lines[0].size() > QStringLiteral("Eroare la deschiderea browser-ului: ").size());
-        QCOMPARE(take_messages(&window), Messages({{"Eroare", "Nu am putut deschide link-ul de update."}}));
+        QCOMPARE(take_messages(&window), Messages({{"Eroare", "Nu am putut deschide link-ul de update.", 3000}}));
     }
 
     void update_page_opened() {

@@ -1,5 +1,5 @@
-// Typing the password: the focus rounds and their timing, the F9 measurement, what follows the
-// password by the two settings, and the failures that end a sequence.
+// Typing the password: the focus rounds and their timing, what follows the password by the two
+// settings, and the failures that end a sequence.
 #include "launch_fixture.h"
 
 #include <QElapsedTimer>
@@ -7,54 +7,63 @@
 
 using Kind = RecordingDesktop::Event::Kind;
 
+// The accounts here wait no delay: the typing starts as soon as the client has.
 class TestLoginTyping : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<LaunchWindow> w;
+
 private Q_SLOTS:
+    void init() {
+        env = std::make_unique<TestEnvironment>();
+        w = std::make_unique<LaunchWindow>();
+    }
+    void cleanup() {
+        w.reset();
+        env.reset();
+    }
+
     // The game comes to the front at the ninth check, about 4000 ms after the first.
     void focus_found_at_the_ninth_check() {
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("secret"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
         StdoutCapture out;
-        LaunchWindow w;
-        w.set_option("auto_sleep", false);
-        const QString game = w.desktop.front_program;
-        w.desktop.front_program = QStringLiteral("C:\\Windows\\explorer.exe");
+        w->set_option("auto_sleep", false);
+        const QString game = w->desktop.front_program;
+        w->desktop.front_program = QStringLiteral("C:\\Windows\\explorer.exe");
         QElapsedTimer since_first_check;
-        w.desktop.on_foreground_query = [&] {
-            if (w.desktop.foreground_program_queries == 1)
+        w->desktop.on_foreground_query = [&] {
+            if (w->desktop.foreground_program_queries == 1)
                 since_first_check.start();
-            if (w.desktop.foreground_program_queries == 9)
-                w.desktop.front_program = game;
+            if (w->desktop.foreground_program_queries == 9)
+                w->desktop.front_program = game;
         };
-        w.set_accounts(Json::array({account_record("Dravik", token, folder, 1)}));
-        w.click_launch();
-        QTRY_VERIFY_WITH_TIMEOUT(w.find_event(Kind::EnterUp) >= 0, 8000);
+        w->set_accounts(Json::array({account_record("Dravik", folder, 0, token)}));
+        w->click_launch();
+        QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 8000);
         QVERIFY(since_first_check.elapsed() >= 3900);
-        QCOMPARE(w.desktop.foreground_program_queries, 9);
-        QCOMPARE(w.desktop.text_posted_to(1), QStringLiteral("secret"));
-        QTRY_VERIFY(w.idle());
+        QCOMPARE(w->desktop.foreground_program_queries, 9);
+        QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("secret"));
+        QTRY_VERIFY(w->idle());
         QVERIFY(!out.text().contains(QStringLiteral("[WARN]")));
     }
 
     // Never in front: 11 checks, the warning, 3000 ms, 11 more, then "Eroare focus" and the end
     // of the whole sequence.
     void focus_never_found() {
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("secret"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
-        const QString second_folder = make_game_folder(env, QStringLiteral("second"));
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        const QString second_folder = make_game_folder(*env, QStringLiteral("second"));
         StdoutCapture out;
-        LaunchWindow w;
-        w.desktop.front_program = QStringLiteral("C:\\Windows\\explorer.exe");
+        w->desktop.front_program = QStringLiteral("C:\\Windows\\explorer.exe");
         const QString warning = QStringLiteral("[WARN] Dravik: Fereastra nu e activă, reîncerc peste 3 secunde...");
         bool warned_before_eleventh = true;
         bool warned_before_twelfth = false;
         QElapsedTimer since_first_check;
         qint64 twelfth_at = 0;
-        w.desktop.on_foreground_query = [&] {
-            const int query = w.desktop.foreground_program_queries;
+        w->desktop.on_foreground_query = [&] {
+            const int query = w->desktop.foreground_program_queries;
             if (query == 1)
                 since_first_check.start();
             if (query == 11)
@@ -64,77 +73,27 @@ private Q_SLOTS:
                 twelfth_at = since_first_check.elapsed();
             }
         };
-        w.set_accounts(Json::array(
-            {account_record("Dravik", token, folder, 1), account_record("Second", token, second_folder, 1)}));
-        w.click_launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!open_temp_messages(w.window.get()).isEmpty(), 20000);
+        w->set_accounts(Json::array(
+            {account_record("Dravik", folder, 0, token), account_record("Second", second_folder, 1, token)}));
+        w->click_launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!open_temp_messages(w->window.get()).isEmpty(), 20000);
         const qint64 message_at = since_first_check.elapsed();
-        const auto messages = open_temp_messages(w.window.get());
+        const auto messages = open_temp_messages(w->window.get());
         QCOMPARE(messages[0].title, QStringLiteral("Eroare focus"));
         QCOMPARE(messages[0].text, QStringLiteral("Fereastra GTA SA pentru Dravik nu este activă!\n"
                                                   "Parola NU a fost tastată nici la a doua încercare."));
+        QCOMPARE(messages[0].timeout_ms, 4000);
         QVERIFY(!warned_before_eleventh);
         QVERIFY(warned_before_twelfth);
         QVERIFY(twelfth_at >= 7900); // 10 spacings of 500 ms, then the 3000 ms pause
         QVERIFY(message_at >= 12900);
-        QVERIFY(w.idle());
+        QVERIFY(w->idle());
         QCOMPARE(out.text().count(warning), 1);
         QTest::qWait(2500);
-        QCOMPARE(w.desktop.foreground_program_queries, 22);
-        QVERIFY(w.desktop.posts().isEmpty());
+        QCOMPARE(w->desktop.foreground_program_queries, 22);
+        QVERIFY(w->desktop.posts().isEmpty());
         QVERIFY(client_args(second_folder).isEmpty());
-        QCOMPARE(w.last_connected(0), QStringLiteral("2024-05-06 07:08:09")); // the launch time stays
-    }
-
-    // F9 already pressed at the first poll: the shortest measurement, 7 s, is stored and shown,
-    // and the typing goes on at once.
-    void f9_at_the_first_poll_stores_seven_data() {
-        QTest::addColumn<bool>("has_delay_field");
-        QTest::newRow("marker") << true;
-        QTest::newRow("no delay field") << false;
-    }
-    void f9_at_the_first_poll_stores_seven() {
-        QFETCH(bool, has_delay_field);
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("secret"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
-        StdoutCapture out;
-        LaunchWindow w;
-        w.set_option("auto_sleep", false);
-        w.desktop.f9 = [] { return true; };
-        Json record = account_record("Dravik", token, folder, F9_DELAY_MARKER.toStdString());
-        if (!has_delay_field)
-            record.erase("delay");
-        w.set_accounts(Json::array({record}));
-        w.click_launch();
-        QVERIFY(out.text().contains(
-            QStringLiteral("[INFO] Prima conectare pentru 'Dravik' — modul F9 activ (fără mesaj).")));
-        QVERIFY(open_temp_messages(w.window.get()).isEmpty());
-        QCOMPARE(w.last_connected(0), QStringLiteral("-")); // nothing recorded before the F9
-        QTRY_VERIFY_WITH_TIMEOUT(w.find_event(Kind::EnterUp) >= 0, 2000);
-        QCOMPARE(QString::fromStdString(w.record(0)["delay"].dump()), QStringLiteral("7"));
-        QCOMPARE(QString::fromStdString(stored_accounts(env)[0]["delay"].dump()), QStringLiteral("7"));
-        QCOMPARE(w.window->account_table->item(0, 3)->text(), QStringLiteral("7"));
-        QVERIFY(out.text().contains(QStringLiteral("[INFO] Delay salvat automat: 7s pentru 'Dravik'")));
-        QCOMPARE(w.desktop.text_posted_to(1), QStringLiteral("secret"));
-        QTRY_VERIFY(w.idle());
-    }
-
-    // F9 pressed later: whole seconds since the client start, plus 2.
-    void f9_measures_the_time_since_the_client_start() {
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("secret"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
-        LaunchWindow w;
-        w.set_option("auto_sleep", false);
-        QElapsedTimer since_launch;
-        w.desktop.f9 = [&] { return since_launch.elapsed() >= 6200; };
-        w.set_accounts(Json::array({account_record("Dravik", token, folder, F9_DELAY_MARKER.toStdString())}));
-        since_launch.start();
-        w.click_launch();
-        QTRY_VERIFY_WITH_TIMEOUT(w.find_event(Kind::EnterUp) >= 0, 9000);
-        QCOMPARE(QString::fromStdString(w.record(0)["delay"].dump()), QStringLiteral("8"));
-        QCOMPARE(w.last_connected(0), QStringLiteral("2024-05-06 07:08:09"));
+        QCOMPARE(w->last_connected(0), QStringLiteral("2024-05-06 07:08:09")); // the launch time stays
     }
 
     // What follows the password's Enter, by the "/sleep" and minimise settings.
@@ -153,61 +112,55 @@ private Q_SLOTS:
         QFETCH(bool, minimize);
         QFETCH(QString, after_password);
         QFETCH(int, minimized);
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("pw"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
-        LaunchWindow w;
-        w.set_option("auto_sleep", auto_sleep);
-        w.set_option("minimize_after_login", minimize);
-        w.set_accounts(Json::array({account_record("Dravik", token, folder, 1)}));
-        w.click_launch();
-        w.clock_now = QDateTime(QDate(2024, 5, 6), QTime(8, 0, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 5000);
-        QCOMPARE(w.desktop.text_posted_to(1), QStringLiteral("pw") + after_password);
-        QCOMPARE(w.count_events(Kind::EnterUp), after_password.isEmpty() ? 1 : 2);
-        QCOMPARE(w.count_events(Kind::Minimize), minimized);
-        QCOMPARE(w.last_connected(0), QStringLiteral("2024-05-06 08:00:00"));
+        const QString token = encrypt_password(QStringLiteral("pw"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        w->set_option("auto_sleep", auto_sleep);
+        w->set_option("minimize_after_login", minimize);
+        w->set_accounts(Json::array({account_record("Dravik", folder, 0, token)}));
+        w->click_launch();
+        w->clock_now = QDateTime(QDate(2024, 5, 6), QTime(8, 0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(w->idle(), 5000);
+        QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("pw") + after_password);
+        QCOMPARE(w->count_events(Kind::EnterUp), after_password.isEmpty() ? 1 : 2);
+        QCOMPARE(w->count_events(Kind::Minimize), minimized);
+        QCOMPARE(w->last_connected(0), QStringLiteral("2024-05-06 08:00:00"));
     }
 
     // A desktop without the window interface: the modal box, nothing typed, the sequence over.
     void missing_window_interface_ends_the_sequence() {
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("secret"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
-        const QString second_folder = make_game_folder(env, QStringLiteral("second"));
-        LaunchWindow w;
-        w.desktop.is_available = false;
-        w.set_accounts(Json::array(
-            {account_record("Dravik", token, folder, 1), account_record("Second", token, second_folder, 1)}));
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        const QString second_folder = make_game_folder(*env, QStringLiteral("second"));
+        w->desktop.is_available = false;
+        w->set_accounts(Json::array(
+            {account_record("Dravik", folder, 0, token), account_record("Second", second_folder, 1, token)}));
         ModalWatcher watcher;
-        w.click_launch();
+        w->click_launch();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 1, 3000);
         QCOMPARE(watcher.seen()[0].class_name, QStringLiteral("QMessageBox"));
         QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare Dependință"));
         QCOMPARE(watcher.seen()[0].text,
                  QStringLiteral("Librăria 'user32.dll' nu este disponibilă.\nAuto-typing este dezactivat."));
-        QTRY_VERIFY(w.idle());
+        QTRY_VERIFY(w->idle());
         QTest::qWait(2500);
-        QVERIFY(w.desktop.events.isEmpty());
-        QCOMPARE(w.desktop.foreground_program_queries, 0);
+        QVERIFY(w->desktop.events.isEmpty());
+        QCOMPARE(w->desktop.foreground_program_queries, 0);
         QVERIFY(client_args(second_folder).isEmpty());
     }
 
     // Posting the password fails (the window is gone): a console line, the sequence over.
     void typing_failure_ends_the_sequence() {
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("secret"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
-        const QString second_folder = make_game_folder(env, QStringLiteral("second"));
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        const QString second_folder = make_game_folder(*env, QStringLiteral("second"));
         StdoutCapture out;
-        LaunchWindow w;
-        w.desktop.fail_posts = true;
-        w.set_accounts(Json::array(
-            {account_record("Dravik", token, folder, 1), account_record("Second", token, second_folder, 1)}));
-        w.click_launch();
+        w->desktop.fail_posts = true;
+        w->set_accounts(Json::array(
+            {account_record("Dravik", folder, 0, token), account_record("Second", second_folder, 1, token)}));
+        w->click_launch();
         QTRY_VERIFY_WITH_TIMEOUT(
             out.text().contains(QStringLiteral("[ERROR] Win32 API typing error: Invalid window handle.")), 3000);
-        QVERIFY(w.idle());
+        QVERIFY(w->idle());
         QTest::qWait(2500);
         QVERIFY(client_args(second_folder).isEmpty());
         QVERIFY(!out.text().contains(QStringLiteral("secret")));
@@ -216,21 +169,19 @@ private Q_SLOTS:
     // The "/sleep" keys cannot be posted (the window in front has gone): the program goes on, the
     // sequence ends with a console line, and the login time is not recorded.
     void sleep_step_failure_does_not_end_the_program() {
-        TestEnvironment env;
-        TOKEN_OR_SKIP(token, QStringLiteral("secret"));
-        const QString folder = make_game_folder(env, QStringLiteral("game"));
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
         StdoutCapture out;
-        LaunchWindow w;
-        w.set_accounts(Json::array({account_record("Dravik", token, folder, 1)}));
-        w.click_launch();
-        w.clock_now = QDateTime(QDate(2024, 5, 6), QTime(8, 0, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(w.find_event(Kind::EnterUp) >= 0, 3000);
-        w.desktop.fail_posts = true;
+        w->set_accounts(Json::array({account_record("Dravik", folder, 0, token)}));
+        w->click_launch();
+        w->clock_now = QDateTime(QDate(2024, 5, 6), QTime(8, 0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 3000);
+        w->desktop.fail_posts = true;
         QTRY_VERIFY_WITH_TIMEOUT(
             out.text().contains(QStringLiteral("[ERROR] /sleep typing error: Invalid window handle.")), 3000);
-        QVERIFY(w.idle());
-        QCOMPARE(w.count_events(Kind::Minimize), 0);
-        QCOMPARE(w.last_connected(0), QStringLiteral("2024-05-06 07:08:09"));
+        QVERIFY(w->idle());
+        QCOMPARE(w->count_events(Kind::Minimize), 0);
+        QCOMPARE(w->last_connected(0), QStringLiteral("2024-05-06 07:08:09"));
     }
 };
 

@@ -192,6 +192,15 @@ private Q_SLOTS:
         qInfo("window-thread ticks during the look-up: %d", ticks_in_flight);
     }
 
+    // The window arms the first status query itself, 1500 ms ahead, as it is built.
+    void first_query_armed_at_construction() {
+        TestEnvironment env;
+        DezeVazavuze window;
+        QVERIFY(window._poll_timer != nullptr);
+        QVERIFY(window._poll_timer->isActive());
+        QCOMPARE(window._poll_timer->interval(), 1500);
+    }
+
     // Driven by the real timer: the first query 1500 ms after scheduling, then one per interval.
     void timer_drives_the_queries() {
         TestEnvironment env;

@@ -15,8 +15,6 @@
 
 namespace {
 
-using Messages = QList<std::pair<QString, QString>>;
-
 // Stands in for the web browser: records the pages the program asks to open.
 class BrowserStandIn : public QObject {
     Q_OBJECT
@@ -118,17 +116,26 @@ private Q_SLOTS:
     }
 
     // Ok with nothing changed still writes the four entries and saves: the store's file, removed
-    // behind the program's back, comes back with every setting as it was.
+    // behind the program's back, comes back with every setting as it was. It also applies the
+    // theme again: sheets lost meanwhile come back.
     void ok_without_a_change_still_saves() {
         TestEnvironment env;
         store_settings(false, true, "#336699", QString());
         DezeVazavuze window;
         window.show();
         const Json config_before = window.config;
+        const QList<QWidget*> themed = {&window, window.account_table, window.btn_add, window.btn_launch};
+        QStringList sheets_before;
+        for (QWidget* widget : themed) {
+            sheets_before << widget->styleSheet();
+            QVERIFY(!widget->styleSheet().isEmpty());
+        }
 
         ModalScript script;
         script.then<SettingsDialog>([&](SettingsDialog* dialog) {
             QVERIFY(QFile::remove(env.settings_file()));
+            for (QWidget* widget : themed)
+                widget->setStyleSheet(QString());
             press_ok(dialog);
         });
         QTest::mouseClick(window.btn_settings, Qt::LeftButton);
@@ -136,6 +143,10 @@ private Q_SLOTS:
         QCOMPARE(script.unused_steps(), 0);
         QVERIFY(window.config == config_before);
         QCOMPARE(window.theme_color, QStringLiteral("#336699"));
+        QStringList sheets_after;
+        for (QWidget* widget : themed)
+            sheets_after << widget->styleSheet();
+        QCOMPARE(sheets_after, sheets_before);
         QVERIFY(QFile::exists(env.settings_file()));
         QSettings store(env.settings_file(), QSettings::IniFormat);
         QCOMPARE(store.value("auto_sleep").toBool(), false);
@@ -263,7 +274,7 @@ private Q_SLOTS:
 
         QCOMPARE(script.unused_steps(), 0);
         QCOMPARE(picker_titles, QStringList({"Selectează folderul implicit GTA"}));
-        const Messages refused{{"Folder invalid", "Fișierul 'samp.exe' nu a fost găsit în:\n" + bare}};
+        const Messages refused{{"Folder invalid", "Fișierul 'samp.exe' nu a fost găsit în:\n" + bare, 4000}};
         QCOMPARE(first_bare, refused);
         QCOMPARE(second_bare, refused);
         QVERIFY(after_cancel.isEmpty());

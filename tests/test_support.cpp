@@ -2,6 +2,7 @@
 
 #include "utils/startup.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,13 +33,17 @@ TestEnvironment::TestEnvironment() {
 
 TestEnvironment::~TestEnvironment() = default;
 
-QString TestEnvironment::config_home() const { return dir_.path() + QStringLiteral("/config"); }
+QString TestEnvironment::config_home() const {
+    return dir_.path() + QStringLiteral("/config");
+}
 
 QString TestEnvironment::settings_file() const {
     return config_home() + QStringLiteral("/SampVantorel/UserData.conf");
 }
 
-QString TestEnvironment::key_file() const { return FERNET_KEY_FILE; }
+QString TestEnvironment::key_file() const {
+    return FERNET_KEY_FILE;
+}
 
 QString TestEnvironment::make_folder(const QString& name, const QStringList& files) const {
     const QString path = dir_.path() + '/' + name;
@@ -62,6 +67,21 @@ void write_file(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+Json account_record(const QString& nickname, const QString& folder, const Json& delay, const QString& password) {
+    Json record = Json::object();
+    record["nickname"] = to_json(nickname);
+    record["password"] = to_json(password);
+    record["folder"] = to_json(folder);
+    record["delay"] = delay;
+    record["last_connected"] = "-";
+    return record;
+}
+
+Json stored_accounts(const TestEnvironment& env) {
+    QSettings store(env.settings_file(), QSettings::IniFormat);
+    return Json::parse(store.value(QStringLiteral("accounts_json"), QStringLiteral("[]")).toString().toStdString());
 }
 
 ModalWatcher::ModalWatcher(Handler handler) : handler_(std::move(handler)), timer_(std::make_unique<QTimer>()) {
@@ -111,9 +131,29 @@ QList<TempMessage> open_temp_messages(QWidget* parent) {
         const auto labels = dialog->findChildren<QLabel*>();
         if (labels.size() != 1)
             continue;
-        messages.append({dialog, dialog->windowTitle(), labels.first()->text()});
+        messages.append(
+            {dialog, dialog->windowTitle(), labels.first()->text(), dialog->property("timeout_ms").toInt()});
     }
     return messages;
+}
+
+QList<int> pending_single_shot_intervals() {
+    QList<int> intervals;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (QObject* child : dispatcher->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QSingleShotTimer") != 0)
+            continue;
+        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(child))
+            intervals.append(timer.interval);
+    }
+    return intervals;
+}
+
+QList<int> single_shots_added_since(const QList<int>& before) {
+    QList<int> added = pending_single_shot_intervals();
+    for (int interval : before)
+        added.removeOne(interval);
+    return added;
 }
 
 StdoutCapture::StdoutCapture() {

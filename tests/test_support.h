@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/json_text.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -21,9 +23,9 @@ public:
     ~TestEnvironment();
 
     QString root() const { return dir_.path(); }
-    QString config_home() const;             // XDG_CONFIG_HOME
-    QString settings_file() const;           // the store's file on disk
-    QString key_file() const;                // fernet.key
+    QString config_home() const;   // XDG_CONFIG_HOME
+    QString settings_file() const; // the store's file on disk
+    QString key_file() const;      // fernet.key
     // Makes a folder under root() holding the named (empty) files; returns its path.
     QString make_folder(const QString& name, const QStringList& files = {}) const;
 
@@ -36,6 +38,15 @@ QByteArray file_bytes(const QString& path);
 
 // Writes a file (creating its folder), failing the running test when that does not work.
 void write_file(const QString& path, const QByteArray& bytes);
+
+// An account record as the settings store holds it. The password goes in as given: a real token
+// (encrypt_password), or the text a test needs (a plain password, a damaged token).
+Json account_record(const QString& nickname, const QString& folder = QString(),
+                    const Json& delay = "Press F9 on dialog login",
+                    const QString& password = QStringLiteral("gAAAAAstoredtoken"));
+
+// The account list as the settings store on disk holds it.
+Json stored_accounts(const TestEnvironment& env);
 
 // What a modal window showed when the watcher saw it.
 struct SeenModal {
@@ -63,24 +74,33 @@ private:
     void poll();
     Handler handler_;
     QList<SeenModal> seen_;
-    QPointer<QWidget> last_;  // guarded: a later box may reuse the address of a closed one
+    QPointer<QWidget> last_; // guarded: a later box may reuse the address of a closed one
     std::unique_ptr<QTimer> timer_;
 };
 
-// The self-closing message windows that are children of parent and still open.
+// The self-closing message windows that are children of parent and still open, with the time
+// each was to stay open.
 struct TempMessage {
     QDialog* dialog;
     QString title;
     QString text;
+    int timeout_ms;
 };
 QList<TempMessage> open_temp_messages(QWidget* parent);
+
+// The intervals (ms) of the single-shot timers (QTimer::singleShot) pending in this thread, in no
+// particular order. Qt parents each such timer to the thread's event dispatcher.
+QList<int> pending_single_shot_intervals();
+// The intervals pending now that were not in before (an earlier pending_single_shot_intervals()),
+// each as often as it was added.
+QList<int> single_shots_added_since(const QList<int>& before);
 
 // Captures what the program writes to standard output (console lines) while alive.
 class StdoutCapture {
 public:
     StdoutCapture();
     ~StdoutCapture();
-    QString text();  // everything captured so far
+    QString text(); // everything captured so far
 
 private:
     int saved_fd_ = -1;

@@ -41,14 +41,6 @@ struct EditFixture {
     ModalWatcher modals;
 };
 
-Json account(const char* nickname, Json delay, const QString& folder) {
-    return Json{{"nickname", nickname},
-                {"password", "gAAAAAplaceholder"},
-                {"folder", folder.toStdString()},
-                {"delay", std::move(delay)},
-                {"last_connected", "-"}};
-}
-
 // Restores the working directory when it goes out of scope.
 struct WorkingDirectory {
     explicit WorkingDirectory(const QString& path) : previous(QDir::currentPath()) { QDir::setCurrent(path); }
@@ -63,7 +55,7 @@ class TestTableEditing : public QObject {
 
 private Q_SLOTS:
     void nickname_is_stored_trimmed_and_the_cell_keeps_what_was_typed() {
-        EditFixture f(Json::array({account("Ana", 20, "/games/gta")}));
+        EditFixture f(Json::array({account_record("Ana", "/games/gta", 20)}));
         f.edit(0, 1, QStringLiteral("  Bogdan  "));
         QVERIFY(f.record(0)["nickname"] == "Bogdan");
         QCOMPARE(f.cell(0, 1), QStringLiteral("  Bogdan  "));
@@ -79,7 +71,7 @@ private Q_SLOTS:
     }
 
     void folder_with_samp_exe_is_stored() {
-        EditFixture f(Json::array({account("Ana", 20, "/old")}));
+        EditFixture f(Json::array({account_record("Ana", "/old", 20)}));
         const QString folder = f.env.make_folder(QStringLiteral("gta"), {QStringLiteral("samp.exe")});
         f.edit(0, 2, QStringLiteral(" ") + folder + QStringLiteral(" "));
         QVERIFY(f.record(0)["folder"] == folder.toStdString());
@@ -95,7 +87,7 @@ private Q_SLOTS:
     }
 
     void folder_without_samp_exe_is_refused_and_the_stored_folder_put_back() {
-        EditFixture f(Json::array({account("Ana", 20, "/stored/folder"), Json{{"nickname", "Bogdan"}}}));
+        EditFixture f(Json::array({account_record("Ana", "/stored/folder", 20), Json{{"nickname", "Bogdan"}}}));
         f.window.config["samp_path"] = "/default/gta";
         f.window.refresh_account_list();
         const QString empty = f.env.make_folder(QStringLiteral("no_samp"), {QStringLiteral("gta_sa.exe")});
@@ -119,7 +111,7 @@ private Q_SLOTS:
     }
 
     void empty_folder_means_the_working_directory() {
-        EditFixture f(Json::array({account("Ana", 20, "/stored")}));
+        EditFixture f(Json::array({account_record("Ana", "/stored", 20)}));
         {
             WorkingDirectory here(f.env.make_folder(QStringLiteral("plain")));
             f.edit(0, 2, QString());
@@ -174,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, outcome);
         QFETCH(int, stored_as);
-        EditFixture f(Json::array({account("Ana", 20, "/g"), account("Bogdan", 30, "/g")}));
+        EditFixture f(Json::array({account_record("Ana", "/g", 20), account_record("Bogdan", "/g", 30)}));
         f.edit(1, 3, typed);
         if (outcome == QStringLiteral("stored")) {
             QVERIFY(f.record(1)["delay"] == stored_as);
@@ -194,6 +186,7 @@ private Q_SLOTS:
             QCOMPARE(open.size(), 1);
             QCOMPARE(open[0].title, QStringLiteral("Invalid value"));
             QCOMPARE(open[0].text, QStringLiteral("Delay must be between 5 and 50 seconds."));
+            QCOMPARE(open[0].timeout_ms, 3000);
             // It closes itself after 3000 ms (checked once, to keep the table quick).
             if (typed == QStringLiteral("4"))
                 QTRY_COMPARE_WITH_TIMEOUT(open_temp_messages(&f.window).size(), 0, 6000);
@@ -230,7 +223,7 @@ private Q_SLOTS:
         QFETCH(bool, global_delay);
         QFETCH(QString, typed);
         QFETCH(QString, put_back);
-        Json record = account("Ana", 0, "/g");
+        Json record = account_record("Ana", "/g", 0);
         if (stored.isEmpty())
             record.erase("delay");
         else
@@ -249,7 +242,7 @@ private Q_SLOTS:
     }
 
     void accepted_delay_replaces_the_f9_marker() {
-        EditFixture f(Json::array({account("Ana", "Press F9 on dialog login", "/g")}));
+        EditFixture f(Json::array({account_record("Ana", "/g", "Press F9 on dialog login")}));
         QCOMPARE(f.cell(0, 3), QStringLiteral("Press F9 on dialog login"));
         f.edit(0, 3, QStringLiteral("15"));
         QVERIFY(f.record(0)["delay"] == 15);
@@ -260,7 +253,7 @@ private Q_SLOTS:
     }
 
     void code_writes_and_other_cells_are_no_edits() {
-        EditFixture f(Json::array({account("Ana", 20, "/g")}));
+        EditFixture f(Json::array({account_record("Ana", "/g", 20)}));
         const Json before = f.window.config;
         f.window.updating_table = true;
         f.edit(0, 1, QStringLiteral("Written by code"));
@@ -273,7 +266,7 @@ private Q_SLOTS:
     }
 
     void rows_beyond_the_list_are_ignored() {
-        EditFixture f(Json::array({account("Ana", 20, "/g"), account("Bogdan", 20, "/g")}));
+        EditFixture f(Json::array({account_record("Ana", "/g", 20), account_record("Bogdan", "/g", 20)}));
         f.window.config["accounts"].erase(1);
         StdoutCapture out;
         f.edit(1, 1, QStringLiteral("Ghost"));
@@ -286,7 +279,7 @@ private Q_SLOTS:
     }
 
     void a_record_that_is_no_mapping_reports_the_failure() {
-        EditFixture f(Json::array({account("Ana", 20, "/g"), "not an account"}));
+        EditFixture f(Json::array({account_record("Ana", "/g", 20), "not an account"}));
         StdoutCapture out;
         f.edit(1, 1, QStringLiteral("Bogdan"));
         f.edit(1, 3, QStringLiteral("abc"));

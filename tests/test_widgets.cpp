@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScopeGuard>
 #include <QLineEdit>
-#include <QStyleOptionViewItem>
+#include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 class TestWidgets : public QObject {
@@ -38,8 +38,10 @@ private Q_SLOTS:
         QDir::setCurrent(dir.path());
         const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
         const std::pair<const char*, QStyle::StandardPixmap> users[] = {
-            {"info.svg", QStyle::SP_MessageBoxInformation}, {"settings.svg", QStyle::SP_FileDialogDetailedView},
-            {"eye.svg", QStyle::SP_ArrowRight}, {"eye-off.svg", QStyle::SP_DialogCancelButton}};
+            {"info.svg", QStyle::SP_MessageBoxInformation},
+            {"settings.svg", QStyle::SP_FileDialogDetailedView},
+            {"eye.svg", QStyle::SP_ArrowRight},
+            {"eye-off.svg", QStyle::SP_DialogCancelButton}};
         for (const auto& [name, fallback] : users) {
             const QImage got = load_icon(name, fallback).pixmap(16, 16).toImage();
             const QImage expected = QApplication::style()->standardIcon(fallback).pixmap(16, 16).toImage();
@@ -60,13 +62,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(parent.findChildren<QDialog*>().size(), 0, 2000);
     }
 
+    // The timeout a message reports (what the other tests read) is the one its closing timer runs.
+    void message_reports_the_timeout_it_runs() {
+        QWidget parent;
+        const QList<int> before = pending_single_shot_intervals();
+        show_temp_message(&parent, "Titlu", "Text", 4321);
+        QCOMPARE(single_shots_added_since(before), QList<int>{4321});
+        QCOMPARE(open_temp_messages(&parent).first().timeout_ms, 4321);
+    }
+
     void message_closed_early_causes_nothing_later() {
         QWidget parent;
         show_temp_message(&parent, "T", "X", 100);
         QPointer<QDialog> message = open_temp_messages(&parent).first().dialog;
         message->close();
         QTRY_VERIFY(message.isNull());
-        QTest::qWait(200);   // the timer fires into nothing
+        QTest::qWait(200); // the timer fires into nothing
         QCOMPARE(parent.findChildren<QDialog*>().size(), 0);
     }
 

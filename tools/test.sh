@@ -26,6 +26,7 @@ offline() {
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTOREL_SERVER_HOST=127.0.0.1
 cmake --build build-test -j"$(nproc)"
 offline ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+offline bash tools/test_sanitizers.sh
 # The Windows executable; the first run fetches Debian's sources, so it runs outside the namespace.
 bash tools/build_windows.sh
 if [ -f tools/test_win32.sh ]; then offline bash tools/test_win32.sh; fi

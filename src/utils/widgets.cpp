@@ -27,6 +27,8 @@ void show_temp_message(QWidget* parent, const QString& title, const QString& tex
     message->setWindowTitle(title);
     message->setModal(false);
     message->setAttribute(Qt::WA_DeleteOnClose);
+    // The time the message stays open, readable by whoever inspects the window.
+    message->setProperty("timeout_ms", timeout);
     auto* layout = new QVBoxLayout(message);
     layout->addWidget(new QLabel(text, message));
     QTimer::singleShot(timeout, message, &QDialog::close);
