@@ -1,5 +1,6 @@
 #include "account_store.h"
 
+#include "theme.h"
 #include "ui_main.h"
 #include "utils/console.h"
 #include "utils/errors.h"
@@ -794,11 +795,8 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     layout->addStretch();
 
-    const QString button_style =
-        QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
-                       " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
-                       "QPushButton:hover { background-color: %1; color: black; }")
-            .arg(accent);
+    // The hover text stays black whatever the accent.
+    const QString button_style = outline_button_sheet(OutlineButton::dialog, accent, QStringLiteral("black"));
     auto* btns_layout = new QHBoxLayout;
     btns_layout->addStretch();
     auto* btn_ok = new QPushButton(QStringLiteral("OK"));

@@ -2,6 +2,7 @@
 
 #include "account_store.h"
 #include "platform/process.h"
+#include "theme.h"
 #include "utils/automation.h"
 #include "utils/console.h"
 #include "utils/errors.h"
@@ -178,66 +179,15 @@ void show_close_all_error(DezeVazavuze* window, const QString& description) {
 // The launch button is green while it would connect exactly one account, and in the theme's
 // highlighted outline otherwise. Only the style changes here, never the label.
 void DezeVazavuze::_style_launch_button(const QModelIndexList& selection) {
-    if (selection.size() == 1) {
-        btn_launch->setStyleSheet(QStringLiteral(R"(
-QPushButton {
-    background-color: #4CAF50;
-    color: white;
-    border: 2px solid #4CAF50;
-    border-radius: 10px;
-    padding: 10px 20px;
-    font-weight: bold;
-    font-size: 14px;
-}
-QPushButton:hover {
-    background-color: #76FF03;
-    border-color: #76FF03;
-    color: black;
-}
-)"));
-        return;
-    }
-    btn_launch->setStyleSheet(_get_base_button_style(true));
+    btn_launch->setStyleSheet(selection.size() == 1 ? connect_button_sheet() : _get_base_button_style(true));
 }
 
 // Outline button in the theme colour; the hover text is chosen for the lighter hover shade of the
 // accent, while the hover background itself is the accent.
 QString DezeVazavuze::_get_base_button_style(bool highlight) const {
     const QString accent = theme_accent(theme_color);
-    const QColor hover_color = QColor(accent).lighter(160);
-    const QString text_color_on_hover = text_color_for_background(hover_color);
-    if (highlight) {
-        return QStringLiteral(R"(
-QPushButton {
-    background-color: transparent;
-    color: white;
-    border: 2px solid %1;
-    border-radius: 10px;
-    padding: 10px 20px;
-    font-weight: 600;
-}
-QPushButton:hover {
-    background-color: %1;
-    color: %2;
-}
-)")
-            .arg(accent, text_color_on_hover);
-    }
-    return QStringLiteral(R"(
-QPushButton {
-    background-color: transparent;
-    color: #e0e0e0;
-    font-weight: bold;
-    padding: 6px 14px;
-    border-radius: 6px;
-    border: 2px solid %1;
-}
-QPushButton:hover {
-    background-color: %1;
-    color: %2;
-}
-)")
-        .arg(accent, text_color_on_hover);
+    return outline_button_sheet(highlight ? OutlineButton::highlighted : OutlineButton::action, accent,
+                                text_color_on_hover_shade(accent));
 }
 
 void DezeVazavuze::_update_launch_button_state() {

@@ -3,6 +3,7 @@
 #include "account_store.h"
 #include "build_config.h"
 #include "platform/desktop.h"
+#include "theme.h"
 #include "utils/console.h"
 #include "utils/server_query.h"
 #include "utils/startup.h"
@@ -53,16 +54,6 @@ template <typename Slot> auto guarded(const char* name, Slot slot) {
 }
 
 } // namespace
-
-QString text_color_for_background(const QColor& color) {
-    const double brightness = (color.red() * 0.299 + color.green() * 0.587 + color.blue() * 0.114) / 255.0;
-    return brightness > 0.6 ? QStringLiteral("black") : QStringLiteral("white");
-}
-
-QString theme_accent(const QString& theme_color) {
-    const QColor color = QColor::fromString(theme_color);
-    return color.isValid() ? color.name() : DEFAULT_THEME_COLOR;
-}
 
 DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     : QWidget(nullptr), settings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")),
@@ -230,119 +221,16 @@ void DezeVazavuze::_build_ui() {
 
 void DezeVazavuze::apply_theme() {
     const QString accent = theme_accent(theme_color);
-    const QString lighter = QColor(accent).lighter(120).name();
-    const QString hover_color = QColor(accent).lighter(160).name();
-    const QString text_color_on_hover = text_color_for_background(QColor(hover_color));
-    const QString text_color_on_header = text_color_for_background(QColor(accent));
-
-    setStyleSheet(QStringLiteral(R"(
-QWidget {
-    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #1e222a);
-    color: #eaeaea;
-    font-family: 'Segoe UI', Roboto, Arial;
-    font-size: 14px;
-}
-QPushButton {
-    border: 2px solid %1;
-    border-radius: 10px;
-    padding: 10px 20px;
-    font-weight: 600;
-    color: #e0e0e0;
-}
-QPushButton:hover {
-    background-color: %1;
-    color: %2;
-}
-QScrollBar::handle:vertical {
-    background: %1;
-    border-radius: 4px;
-}
-)")
-                      .arg(accent, text_color_on_hover));
-
-    top_bar->setStyleSheet(QStringLiteral(R"(
-#topBar {
-    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #181a20);
-    border-bottom: 2px solid %1;
-}
-#titleStreak {
-    background: transparent;
-    border: none;
-}
-#titleStreak QLabel {
-    background: transparent;
-    border: none;
-}
-)")
-                               .arg(accent));
-
-    title_label->setStyleSheet(QStringLiteral(R"(
-QLabel#appTitle {
-    color: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);
-    font-size: 26px;
-    font-weight: 800;
-    letter-spacing: 2px;
-}
-)")
-                                   .arg(accent, lighter));
+    setStyleSheet(window_sheet(accent));
+    top_bar->setStyleSheet(top_bar_sheet(accent));
+    title_label->setStyleSheet(title_sheet(accent));
 
     // The top-bar buttons wear the same outline as the plain action buttons.
     const QString top_button_sheet = _get_base_button_style(false);
     btn_info->setStyleSheet(top_button_sheet);
     btn_settings->setStyleSheet(top_button_sheet);
 
-    account_table->setStyleSheet(QStringLiteral(R"(
-QTableWidget {
-    background-color: #1e1e1e;
-    color: #ffffff;
-    font-size: 14px;
-    border-radius: 8px;
-    gridline-color: rgba(255, 255, 255, 25);
-    border: 1px solid #2a2a2a;
-}
-QHeaderView::section {
-    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);
-    color: %3;
-    font-weight: bold;
-    padding: 6px;
-    border: none;
-    border-right: 1px solid rgba(0, 0, 0, 60);
-}
-QTableWidget::item:!selected {
-    background-color: #25282e;
-}
-QTableWidget::item:!selected:alternate {
-    background-color: #1f2227;
-}
-QTableWidget::item:hover:!selected {
-    background-color: %4;
-    color: %5;
-}
-QTableWidget::item:selected {
-    background-color: %1;
-    color: %3;
-    font-weight: bold;
-    border: none;
-}
-QScrollBar:vertical {
-    background: #1c1c1c;
-    width: 12px;
-    margin: 2px 0 2px 0;
-    border-radius: 6px;
-}
-QScrollBar::handle:vertical {
-    background: %1;
-    min-height: 20px;
-    border-radius: 6px;
-}
-QScrollBar::handle:vertical:hover {
-    background: %2;
-}
-QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {
-    height: 0;
-}
-)")
-                                     .arg(accent, lighter, text_color_on_header, hover_color, text_color_on_hover));
+    account_table->setStyleSheet(account_table_sheet(accent));
 
     _style_launch_button(account_table->selectionModel()->selectedRows());
     btn_add->setStyleSheet(_get_base_button_style());
@@ -682,12 +570,8 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
 
 void SettingsDialog::_update_button_styles() {
     const QString accent = theme_accent(current_color);
-    const QString hover_text = text_color_for_background(QColor(accent));
     const QString sheet =
-        QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
-                       " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
-                       "QPushButton:hover { background-color: %1; color: %2; }")
-            .arg(accent, hover_text);
+        outline_button_sheet(OutlineButton::dialog, accent, text_color_for_background(QColor(accent)));
     for (QAbstractButton* button : buttons->buttons())
         button->setStyleSheet(sheet);
 }
