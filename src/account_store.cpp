@@ -709,23 +709,6 @@ QString toggle_sheet(const QString& hover_background) {
         .arg(hover_background);
 }
 
-// The show/hide toggle of a password field: eye while hidden, crossed eye while shown. It is made
-// without a parent, so that it joins the dialog where the layout puts it and the focus order stays
-// the layout's. It is never a default button: Enter in the field must press OK, not reveal the
-// password.
-QPushButton* make_password_toggle(const QIcon& icon_show, const QString& hover_background) {
-    auto* button = new QPushButton;
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setIcon(icon_show);
-    button->setCheckable(true);
-    button->setChecked(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(QStringLiteral("Show/hide password"));
-    button->setStyleSheet(toggle_sheet(hover_background));
-    return button;
-}
-
 void show_encryption_failure(QWidget* parent, const std::exception& error, const QString& outcome) {
     QMessageBox::critical(parent, QStringLiteral("Eroare"),
                           QStringLiteral("Parola nu a putut fi criptată: ") + QString::fromUtf8(error.what()) +
@@ -736,6 +719,40 @@ const QString LAUNCH_RUNNING_DELETE_REFUSED =
     QStringLiteral("Procesul de login rulează. Apasă „Cancel process” înainte de a șterge un cont.");
 
 } // namespace
+
+// The eye button is made without a parent and joins the field through its layout, so that the
+// focus order is the layout's. It is never a default button: Enter in the field must press OK,
+// not reveal the password.
+PasswordField::PasswordField(const QString& hover_background, QWidget* parent) : QWidget(parent) {
+    line_edit = new QLineEdit;
+    line_edit->setEchoMode(QLineEdit::Password);
+
+    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
+    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
+    toggle_btn = new QPushButton;
+    toggle_btn->setAutoDefault(false);
+    toggle_btn->setDefault(false);
+    toggle_btn->setIcon(icon_show);
+    toggle_btn->setCheckable(true);
+    toggle_btn->setChecked(false);
+    toggle_btn->setCursor(Qt::PointingHandCursor);
+    toggle_btn->setToolTip(QStringLiteral("Show/hide password"));
+    toggle_btn->setStyleSheet(toggle_sheet(hover_background));
+    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
+
+    // No margins of its own: the field lines up as the two widgets did side by side.
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(line_edit);
+    layout->addWidget(toggle_btn);
+    setFocusProxy(line_edit);
+}
+
+// Eye while hidden, crossed eye while shown.
+void PasswordField::toggle_password(bool checked) {
+    line_edit->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
+    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+}
 
 AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folder, const QString& theme_color)
     : QDialog(parent), theme_color(theme_color) {
@@ -762,20 +779,14 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
     pass_label->setStyleSheet(label_sheet);
     layout->addWidget(pass_label);
 
-    password_input = new QLineEdit;
+    password_field = new PasswordField(QStringLiteral("#4b5263"));
+    password_input = password_field->line_edit;
+    toggle_btn = password_field->toggle_btn;
+    icon_show = password_field->icon_show;
+    icon_hide = password_field->icon_hide;
     password_input->setPlaceholderText(QStringLiteral("Ex: brumar806"));
-    password_input->setEchoMode(QLineEdit::Password);
     password_input->setStyleSheet(INPUT_SHEET);
-
-    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
-    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#4b5263"));
-    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
-
-    auto* pass_layout = new QHBoxLayout;
-    pass_layout->addWidget(password_input);
-    pass_layout->addWidget(toggle_btn);
-    layout->addLayout(pass_layout);
+    layout->addWidget(password_field);
 
     auto* dir_title = new QLabel(QStringLiteral("📂 GTA SA directory"));
     dir_title->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
@@ -825,8 +836,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 }
 
 void AddAccountDialog::toggle_password(bool checked) {
-    password_input->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
-    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+    password_field->toggle_password(checked);
 }
 
 void AddAccountDialog::select_folder() {
@@ -870,17 +880,12 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter new password for account '") + nickname + QStringLiteral("':")));
 
-    line_edit = new QLineEdit;
-    line_edit->setEchoMode(QLineEdit::Password);
-    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
-    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#f0f0f0"));
-    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
-
-    auto* input_layout = new QHBoxLayout;
-    input_layout->addWidget(line_edit);
-    input_layout->addWidget(toggle_btn);
-    layout->addLayout(input_layout);
+    password_field = new PasswordField(QStringLiteral("#f0f0f0"));
+    line_edit = password_field->line_edit;
+    toggle_btn = password_field->toggle_btn;
+    icon_show = password_field->icon_show;
+    icon_hide = password_field->icon_hide;
+    layout->addWidget(password_field);
 
     auto* hbox = new QHBoxLayout;
     hbox->addStretch();
@@ -901,8 +906,7 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
 }
 
 void PasswordDialog::toggle_password(bool checked) {
-    line_edit->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
-    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+    password_field->toggle_password(checked);
 }
 
 QString PasswordDialog::get_password() const {

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QString>
 #include <QTableWidget>
+#include <QWidget>
 
 class DezeVazavuze;
 class QLabel;
@@ -25,6 +26,24 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
+// A password line edit with an eye button beside it that shows and hides the text. The widget
+// hands its focus to the line edit.
+class PasswordField : public QWidget {
+    Q_OBJECT
+public:
+    // hover_background: the eye button's background while the pointer is on it.
+    explicit PasswordField(const QString& hover_background, QWidget* parent = nullptr);
+
+    void toggle_password(bool checked);
+
+    // The password field, and its line edit, eye button and icons.
+    PasswordField* password_field = nullptr;
+    QLineEdit* line_edit = nullptr;
+    QIcon icon_show;
+    QIcon icon_hide;
+    QPushButton* toggle_btn = nullptr;
+};
+
 class AddAccountDialog : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +55,8 @@ public:
 
     QString theme_color;
     QLineEdit* nickname_input = nullptr;
+    // The password field, and its line edit, eye button and icons.
+    PasswordField* password_field = nullptr;
     QLineEdit* password_input = nullptr;
     QIcon icon_show;
     QIcon icon_hide;
@@ -53,6 +74,8 @@ public:
     void toggle_password(bool checked);
     QString get_password() const;
 
+    // The password field, and its line edit, eye button and icons.
+    PasswordField* password_field = nullptr;
     QLineEdit* line_edit = nullptr;
     QIcon icon_show;
     QIcon icon_hide;
