@@ -34,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -56,10 +57,13 @@ struct ScalarKey {
 // The seven scalar keys, in the order config holds them around `accounts`.
 const std::vector<ScalarKey>& scalar_keys() {
     static const std::vector<ScalarKey> keys = {
-        {"samp_path", ScalarKind::text, Json("")},           {"delay", ScalarKind::whole_number, Json(20)},
-        {"auto_sleep", ScalarKind::boolean, Json(true)},     {"minimize_after_login", ScalarKind::boolean, Json(true)},
-        {"theme_color", ScalarKind::text, Json("#4a90e2")},  {"last_streak_date", ScalarKind::text_or_none, Json()},
-        {"streak_count", ScalarKind::whole_number, Json(0)},
+        {config_key::samp_path, ScalarKind::text, Json("")},
+        {config_key::delay, ScalarKind::whole_number, Json(20)},
+        {config_key::auto_sleep, ScalarKind::boolean, Json(true)},
+        {config_key::minimize_after_login, ScalarKind::boolean, Json(true)},
+        {config_key::theme_color, ScalarKind::text, Json(DEFAULT_THEME_COLOR.toStdString())},
+        {config_key::last_streak_date, ScalarKind::text_or_none, Json()},
+        {config_key::streak_count, ScalarKind::whole_number, Json(0)},
     };
     return keys;
 }
@@ -233,7 +237,7 @@ bool is_list_variant(const QVariant& value) {
 bool holds_plain_password(const Json& record) {
     if (!record.is_object())
         return false;
-    const auto it = record.find("password");
+    const auto it = record.find(account_key::password);
     if (it == record.end() || !it->is_string())
         return false;
     const std::string& password = it->get_ref<const std::string&>();
@@ -257,6 +261,50 @@ QVariant json_to_setting(const Json& value) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Account records
+// ---------------------------------------------------------------------------------------------
+
+const Json& account_list(const Json& config) {
+    static const Json no_accounts = Json::array();
+    if (!config.is_object())
+        return no_accounts;
+    const auto it = config.find(config_key::accounts);
+    return it != config.end() && it->is_array() ? *it : no_accounts;
+}
+
+int account_count(const Json& config) {
+    return static_cast<int>(account_list(config).size());
+}
+
+const Json* account_at(const Json& config, int index) {
+    if (index < 0 || index >= account_count(config))
+        return nullptr;
+    const Json& record = account_list(config)[std::size_t(index)];
+    return record.is_object() ? &record : nullptr;
+}
+
+Json* account_at(Json& config, int index) {
+    return const_cast<Json*>(account_at(std::as_const(config), index));
+}
+
+QString account_folder(const Json& record, const Json& config) {
+    return has_field(record, account_key::folder) ? field_text(record, account_key::folder)
+                                                  : field_text(config, config_key::samp_path);
+}
+
+QString client_path(const QString& folder) {
+    return join_native_path(folder, QStringLiteral("samp.exe"));
+}
+
+bool folder_has_client(const QString& folder) {
+    return QFileInfo::exists(client_path(folder));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration load and save
+// ---------------------------------------------------------------------------------------------
 
 Json DezeVazavuze::load_config() {
     // The stored list. Anything the program cannot use yields an empty list here.
@@ -306,8 +354,8 @@ Json DezeVazavuze::load_config() {
 
     Json loaded = Json::object();
     for (const ScalarKey& key : scalar_keys()) {
-        if (std::string_view(key.name) == "delay")
-            loaded["accounts"] = std::move(accounts);
+        if (std::string_view(key.name) == config_key::delay)
+            loaded[config_key::accounts] = std::move(accounts);
         loaded[key.name] = read_scalar(settings, key).value_or(key.fallback);
     }
     config = std::move(loaded);
@@ -315,10 +363,11 @@ Json DezeVazavuze::load_config() {
     // Plain passwords become tokens. A failure of the encryption leaves the store untouched and
     // reaches the caller: without a lasting key the program does not start.
     bool changed = false;
-    for (Json& record : config["accounts"]) {
+    for (Json& record : config[config_key::accounts]) {
         if (!holds_plain_password(record))
             continue;
-        record["password"] = to_json(encrypt_password(QString::fromStdString(record["password"].get<std::string>())));
+        record[account_key::password] =
+            to_json(encrypt_password(QString::fromStdString(record[account_key::password].get<std::string>())));
         changed = true;
     }
     if (changed)
@@ -348,7 +397,7 @@ void DezeVazavuze::save_config() {
                                : fresh_store.emplace(settings.format(), settings.scope(), settings.organizationName(),
                                                      settings.applicationName());
         for (const auto& [key, value] : config.items()) {
-            if (key == "accounts")
+            if (key == config_key::accounts)
                 continue;
             const QString name = QString::fromStdString(key);
             // A hand-edited value the load could not convert stays as it is while config still
@@ -358,7 +407,7 @@ void DezeVazavuze::save_config() {
                 continue;
             store.setValue(name, json_to_setting(value));
         }
-        const Json accounts = config.contains("accounts") ? config["accounts"] : Json::array();
+        const Json accounts = config.contains(config_key::accounts) ? config[config_key::accounts] : Json::array();
         if (!(accounts.empty() && _keep_unreadable_accounts))
             store.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
         if (store.contains(OLD_ACCOUNTS_KEY))
@@ -409,9 +458,9 @@ std::optional<long long> parse_whole_number(const QString& text) {
 // Delay as the table shows it: whole numbers (and decimal whole-number text) limited to 5..50,
 // fractions cut toward zero; any other value as its own text; no delay at all, or null, as "-".
 QString delay_display_text(const Json& record) {
-    if (!has_field(record, "delay"))
+    if (!has_field(record, account_key::delay))
         return QStringLiteral("-");
-    const Json& delay = record.at("delay");
+    const Json& delay = record.at(account_key::delay);
     std::optional<long long> number;
     if (delay.is_number_unsigned()) {
         const auto value = delay.get<unsigned long long>();
@@ -441,13 +490,13 @@ QString column_text(const Json& record, int row, int column, const Json& config)
     case 0:
         return QString::number(row + 1);
     case 1:
-        return field_text(record, "nickname");
+        return field_text(record, account_key::nickname);
     case 2:
-        return has_field(record, "folder") ? field_text(record, "folder") : field_text(config, "samp_path");
+        return account_folder(record, config);
     case 3:
         return delay_display_text(record);
     default:
-        return field_text(record, "last_connected", QStringLiteral("-"));
+        return field_text(record, account_key::last_connected, QStringLiteral("-"));
     }
 }
 
@@ -466,9 +515,7 @@ void DezeVazavuze::refresh_account_list() {
         auto_resize_table();
     };
     try {
-        static const Json no_accounts = Json::array();
-        const Json& accounts =
-            config.contains("accounts") && config["accounts"].is_array() ? config["accounts"] : no_accounts;
+        const Json& accounts = account_list(config);
         const int count = static_cast<int>(accounts.size());
         account_table->setRowCount(count);
         for (int row = 0; row < count; ++row) {
@@ -544,11 +591,9 @@ void AccountTable::dropEvent(QDropEvent* event) {
         target = rowCount() - 1;
     if (target == source)
         return;
-    Json* accounts = window->config.contains("accounts") ? &window->config["accounts"] : nullptr;
     const int count = rowCount();
     // The move needs a real source and target row, each with its record.
-    if (accounts == nullptr || !accounts->is_array() || static_cast<int>(accounts->size()) != count || source < 0 ||
-        source >= count || target < 0 || target >= count)
+    if (account_count(window->config) != count || source < 0 || source >= count || target < 0 || target >= count)
         return;
     // A running launch sequence writes its results back by list index: the order must hold still.
     if (window->_launch_sequence_active) {
@@ -572,9 +617,10 @@ void AccountTable::dropEvent(QDropEvent* event) {
             setItem(new_row, column, items[column]);
         removeRow(target < source ? source + 1 : source);
 
-        Json record = std::move((*accounts)[std::size_t(source)]);
-        accounts->erase(accounts->begin() + source);
-        accounts->insert(accounts->begin() + target, std::move(record));
+        Json& accounts = window->config[config_key::accounts];
+        Json record = std::move(accounts[std::size_t(source)]);
+        accounts.erase(accounts.begin() + source);
+        accounts.insert(accounts.begin() + target, std::move(record));
 
         for (int row = 0; row < rowCount(); ++row) {
             if (QTableWidgetItem* number = item(row, 0))
@@ -596,11 +642,11 @@ void AccountTable::dropEvent(QDropEvent* event) {
 namespace {
 
 // The record of a row that the edit handler may change; a list element that is no account fails.
-Json& editable_record(Json& accounts, int row) {
-    Json& record = accounts[std::size_t(row)];
-    if (!record.is_object())
+Json& editable_record(Json& config, int row) {
+    Json* record = account_at(config, row);
+    if (record == nullptr)
         throw std::runtime_error("the account in row " + std::to_string(row + 1) + " is not a mapping");
-    return record;
+    return *record;
 }
 
 } // namespace
@@ -617,8 +663,7 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
     // The cell and record of this edit after a modal box: a refresh made meanwhile reuses both,
     // but a list that shrank leaves nothing to put back.
     const auto same_cell_after_modal = [this, row, column]() -> QTableWidgetItem* {
-        if (!config.contains("accounts") || !config["accounts"].is_array() ||
-            row >= static_cast<int>(config["accounts"].size()))
+        if (row >= account_count(config))
             return nullptr;
         return account_table->item(row, column);
     };
@@ -627,36 +672,34 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
         if (item == nullptr)
             return;
         const QString value = item->text().trimmed();
-        if (!config.contains("accounts") || !config["accounts"].is_array() || row < 0 ||
-            row >= static_cast<int>(config["accounts"].size()))
+        if (row < 0 || row >= account_count(config))
             return;
-        Json& accounts = config["accounts"];
 
         switch (column) {
         case 1:
-            editable_record(accounts, row)["nickname"] = to_json(value);
+            editable_record(config, row)[account_key::nickname] = to_json(value);
             break;
         case 2: {
-            Json& record = editable_record(accounts, row);
-            if (!QFileInfo::exists(join_native_path(value, QStringLiteral("samp.exe")))) {
+            Json& record = editable_record(config, row);
+            if (!folder_has_client(value)) {
                 QMessageBox::critical(this, QStringLiteral("Eroare folder"),
                                       QStringLiteral("Nu am găsit samp.exe în folderul selectat:\n") + value);
                 if (QTableWidgetItem* cell = same_cell_after_modal())
-                    write_back(cell, field_text(editable_record(config["accounts"], row), "folder"));
+                    write_back(cell, field_text(editable_record(config, row), account_key::folder));
                 return;
             }
-            record["folder"] = to_json(value);
+            record[account_key::folder] = to_json(value);
             break;
         }
         case 3: {
-            Json& record = editable_record(accounts, row);
+            Json& record = editable_record(config, row);
             // The text put back on a rejected delay: the stored value itself, not its display.
             const auto put_back_text = [this, row] {
-                const Json& stored = editable_record(config["accounts"], row);
-                if (has_field(stored, "delay"))
-                    return value_text(stored.at("delay"));
-                if (config.contains("delay"))
-                    return value_text(config["delay"]);
+                const Json& stored = editable_record(config, row);
+                if (has_field(stored, account_key::delay))
+                    return value_text(stored.at(account_key::delay));
+                if (config.contains(config_key::delay))
+                    return value_text(config[config_key::delay]);
                 return QStringLiteral("12");
             };
             const std::optional<long long> number = parse_whole_number(value);
@@ -673,7 +716,7 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
                 write_back(item, put_back_text());
                 return;
             }
-            record["delay"] = *number;
+            record[account_key::delay] = *number;
             write_back(item, QString::number(*number));
             break;
         }
@@ -695,11 +738,6 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-// Whether the SA-MP client is in a folder: anything named samp.exe counts, as the launch tests it.
-bool folder_has_samp(const QString& folder) {
-    return QFileInfo::exists(join_native_path(folder, QStringLiteral("samp.exe")));
-}
 
 const QString INPUT_SHEET = QStringLiteral("padding: 6px; border-radius: 6px; background: #3e4451; color: white;");
 
@@ -843,7 +881,7 @@ void AddAccountDialog::select_folder() {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select GTA folder"), QString());
     if (folder.isEmpty())
         return;
-    if (!folder_has_samp(folder)) {
+    if (!folder_has_client(folder)) {
         show_temp_message(this, QStringLiteral("Error"),
                           QStringLiteral("'samp.exe' not found in selected folder:\n") + folder, 4000);
         return;
@@ -866,7 +904,7 @@ void AddAccountDialog::accept() {
         return;
     }
     // Tested again here: the default folder never went through the picker's check.
-    if (!folder_has_samp(folder)) {
+    if (!folder_has_client(folder)) {
         show_temp_message(this, QStringLiteral("Eroare"), QStringLiteral("'samp.exe' nu a fost găsit în:\n") + folder,
                           4000);
         return;
@@ -932,18 +970,18 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
 
     QAction* chosen = menu.exec(account_table->viewport()->mapToGlobal(pos));
     // The menu ran a nested event loop; make sure the row still names an account.
-    if (chosen == nullptr || row >= static_cast<int>(config["accounts"].size()))
+    if (chosen == nullptr || row >= account_count(config))
         return;
 
     if (chosen == action_login) {
-        launch_account_sequence({LaunchEntry{config["accounts"][std::size_t(row)], row}});
+        launch_account_sequence({LaunchEntry{account_list(config)[std::size_t(row)], row}});
     } else if (chosen == action_change_gta) {
         const QString folder =
             QFileDialog::getExistingDirectory(this, QStringLiteral("Selectează folder GTA"), QString());
-        if (folder.isEmpty() || row >= static_cast<int>(config["accounts"].size()))
+        if (folder.isEmpty() || row >= account_count(config))
             return;
-        if (folder_has_samp(folder)) {
-            config["accounts"][std::size_t(row)]["folder"] = to_json(folder);
+        if (folder_has_client(folder)) {
+            config[config_key::accounts][std::size_t(row)][account_key::folder] = to_json(folder);
             save_config();
             refresh_account_list();
             show_temp_message(this, QStringLiteral("Succes"), QStringLiteral("Folderul GTA a fost schimbat cu succes!"),
@@ -961,7 +999,7 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
             show_temp_message(this, QStringLiteral("Info"), LAUNCH_RUNNING_DELETE_REFUSED, 3000);
             return;
         }
-        config["accounts"].erase(std::size_t(row));
+        config[config_key::accounts].erase(std::size_t(row));
         save_config();
         refresh_account_list();
         _update_launch_button_state();
@@ -969,14 +1007,14 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
 }
 
 void DezeVazavuze::change_account_password(int row) {
-    if (row < 0 || row >= static_cast<int>(config["accounts"].size()))
+    if (row < 0 || row >= account_count(config))
         return;
-    const QString nickname = field_text(config["accounts"][std::size_t(row)], "nickname");
+    const QString nickname = field_text(account_list(config)[std::size_t(row)], account_key::nickname);
     PasswordDialog dialog(nickname, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString new_password = dialog.get_password();
-    if (new_password.isEmpty() || row >= static_cast<int>(config["accounts"].size()))
+    if (new_password.isEmpty() || row >= account_count(config))
         return;
     QString token;
     try {
@@ -985,14 +1023,14 @@ void DezeVazavuze::change_account_password(int row) {
         show_encryption_failure(this, error, QStringLiteral("Parola nu a fost schimbată."));
         return;
     }
-    config["accounts"][std::size_t(row)]["password"] = to_json(token);
+    config[config_key::accounts][std::size_t(row)][account_key::password] = to_json(token);
     save_config();
     QMessageBox::information(this, QStringLiteral("Succes"),
                              QStringLiteral("Parola pentru '") + nickname + QStringLiteral("' a fost schimbată."));
 }
 
 void DezeVazavuze::add_account() {
-    AddAccountDialog dialog(this, field_text(config, "samp_path"), theme_color);
+    AddAccountDialog dialog(this, field_text(config, config_key::samp_path), theme_color);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString nickname = dialog.nickname_input->text().trimmed();
@@ -1000,8 +1038,8 @@ void DezeVazavuze::add_account() {
     const QString folder = dialog.selected_folder;
 
     const QString lowered = nickname.toLower();
-    for (const Json& record : config["accounts"]) {
-        if (field_text(record, "nickname").toLower() == lowered) {
+    for (const Json& record : config[config_key::accounts]) {
+        if (field_text(record, account_key::nickname).toLower() == lowered) {
             show_temp_message(this, QStringLiteral("Error"),
                               QStringLiteral("Nickname '") + nickname + QStringLiteral("' already exists."), 3000);
             return;
@@ -1017,29 +1055,29 @@ void DezeVazavuze::add_account() {
         return;
     }
 
-    if (field_text(config, "samp_path").isEmpty())
-        config["samp_path"] = to_json(folder);
+    if (field_text(config, config_key::samp_path).isEmpty())
+        config[config_key::samp_path] = to_json(folder);
 
     Json record = Json::object();
-    record["nickname"] = to_json(nickname);
-    record["password"] = to_json(token);
-    record["folder"] = to_json(folder);
-    record["delay"] = to_json(F9_DELAY_MARKER);
-    record["last_connected"] = "-";
-    config["accounts"].push_back(std::move(record));
+    record[account_key::nickname] = to_json(nickname);
+    record[account_key::password] = to_json(token);
+    record[account_key::folder] = to_json(folder);
+    record[account_key::delay] = to_json(F9_DELAY_MARKER);
+    record[account_key::last_connected] = "-";
+    config[config_key::accounts].push_back(std::move(record));
     save_config();
     refresh_account_list();
 }
 
 void DezeVazavuze::remove_account() {
     const int row = account_table->currentRow();
-    if (row < 0 || row >= static_cast<int>(config["accounts"].size()))
+    if (row < 0 || row >= account_count(config))
         return;
     if (_launch_sequence_active) {
         show_temp_message(this, QStringLiteral("Info"), LAUNCH_RUNNING_DELETE_REFUSED, 3000);
         return;
     }
-    config["accounts"].erase(std::size_t(row));
+    config[config_key::accounts].erase(std::size_t(row));
     save_config();
     refresh_account_list();
     _update_launch_button_state();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/json_text.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -10,6 +12,46 @@ class DezeVazavuze;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// Keys of the configuration mapping, in the order it holds them.
+namespace config_key {
+inline constexpr char samp_path[] = "samp_path";
+inline constexpr char accounts[] = "accounts";
+inline constexpr char delay[] = "delay";
+inline constexpr char auto_sleep[] = "auto_sleep";
+inline constexpr char minimize_after_login[] = "minimize_after_login";
+inline constexpr char theme_color[] = "theme_color";
+inline constexpr char last_streak_date[] = "last_streak_date";
+inline constexpr char streak_count[] = "streak_count";
+} // namespace config_key
+
+// Keys of an account record.
+namespace account_key {
+inline constexpr char nickname[] = "nickname";
+inline constexpr char password[] = "password";
+inline constexpr char folder[] = "folder";
+inline constexpr char delay[] = "delay";
+inline constexpr char last_connected[] = "last_connected";
+} // namespace account_key
+
+// The account list of a configuration, or an empty list when it holds none.
+const Json& account_list(const Json& config);
+
+// The number of elements in the account list; an index below it names a row of the table.
+int account_count(const Json& config);
+
+// The account record at index, or nullptr when the list has no element there or the element is
+// no mapping (a list damaged by hand in the store).
+Json* account_at(Json& config, int index);
+const Json* account_at(const Json& config, int index);
+
+// The folder an account plays from: its own, else the configuration's default folder.
+QString account_folder(const Json& record, const Json& config);
+
+// The SA-MP client's path in a folder, and whether the folder holds it: anything named samp.exe
+// counts.
+QString client_path(const QString& folder);
+bool folder_has_client(const QString& folder);
 
 // Delay value of an account whose delay is still to be measured with F9 at its first login.
 inline const QString F9_DELAY_MARKER = QStringLiteral("Press F9 on dialog login");

@@ -59,18 +59,6 @@ double wall_clock_seconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// The account record at index in the live account list, or nullptr when the list no longer has a
-// record there: results of a launch are then dropped instead of landing on another entry.
-Json* account_record_at(Json& config, int index) {
-    if (index < 0 || !config.is_object() || !config.contains("accounts"))
-        return nullptr;
-    Json& accounts = config["accounts"];
-    if (!accounts.is_array() || std::size_t(index) >= accounts.size())
-        return nullptr;
-    Json& record = accounts[std::size_t(index)];
-    return record.is_object() ? &record : nullptr;
-}
-
 // The wait of a stored delay in whole seconds, or nothing when the value cannot be waited:
 // whole numbers as they are, fractions cut to their whole part, numeric text read as its number;
 // negative values, values too large for a timer and anything else are refused.
@@ -222,10 +210,7 @@ void DezeVazavuze::launch_handler() {
             return;
         }
 
-        static const Json no_accounts = Json::array();
-        const Json& accounts = config.is_object() && config.contains("accounts") && config["accounts"].is_array()
-                                   ? config["accounts"]
-                                   : no_accounts;
+        const Json& accounts = account_list(config);
         const std::size_t count = accounts.size();
         QList<LaunchEntry> entries;
         QList<int> rows;
@@ -294,7 +279,7 @@ void DezeVazavuze::launch_next_in_sequence() {
     const LaunchEntry& entry = accounts_to_launch_list[current_launch_index];
     // The live record, when the list still has one at the entry's index: edits made since the
     // entries were taken (a folder, a delay) count.
-    const Json* live = account_record_at(config, entry.original_index);
+    const Json* live = account_at(config, entry.original_index);
     const Json account = live != nullptr ? *live : entry.account;
     launch_account(account, entry.original_index, accounts_to_launch_list.size() > 1);
 }
@@ -305,7 +290,7 @@ void DezeVazavuze::launch_next_in_sequence() {
 
 void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
     const quint64 sequence = _launch_sequence_id;
-    const QString nickname = field_text(acc, "nickname");
+    const QString nickname = field_text(acc, account_key::nickname);
 
     // An account that cannot go on: skip it in a sequence of several, end a sequence of one.
     const auto failure_ending = [this, sequence, multi] {
@@ -319,8 +304,8 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
 
     try {
         std::optional<QString> password;
-        if (has_field(acc, "password"))
-            password = decrypt_password(acc.at("password"));
+        if (has_field(acc, account_key::password))
+            password = decrypt_password(acc.at(account_key::password));
         if (!password || password->isEmpty()) {
             show_temp_message(this, QStringLiteral("Parolă lipsă"),
                               QStringLiteral("Nu am putut decripta parola pentru '") + nickname + QStringLiteral("'."),
@@ -330,10 +315,9 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
         }
         const QString password_str = *password;
 
-        const QString gta_folder =
-            has_field(acc, "folder") ? field_text(acc, "folder") : field_text(config, "samp_path");
-        const QString samp_exe = join_native_path(gta_folder, QStringLiteral("samp.exe"));
-        if (!QFileInfo::exists(samp_exe)) {
+        const QString gta_folder = account_folder(acc, config);
+        const QString samp_exe = client_path(gta_folder);
+        if (!folder_has_client(gta_folder)) {
             show_temp_message(this, QStringLiteral("Error"), QStringLiteral("'samp.exe' not found in:\n") + gta_folder,
                               4000);
             failure_ending();
@@ -342,10 +326,11 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
 
         // The wait is settled before the client starts: an account whose delay cannot be waited
         // is reported and skipped without leaving a client behind.
-        const bool f9_mode = !has_field(acc, "delay") || value_text(acc.at("delay")) == F9_DELAY_MARKER;
+        const bool f9_mode =
+            !has_field(acc, account_key::delay) || value_text(acc.at(account_key::delay)) == F9_DELAY_MARKER;
         std::optional<int> delay;
         if (!f9_mode) {
-            delay = delay_seconds(acc.at("delay"));
+            delay = delay_seconds(acc.at(account_key::delay));
             if (!delay) {
                 show_temp_message(this, QStringLiteral("Eroare"),
                                   QStringLiteral("Delay invalid pentru '") + nickname +
@@ -381,8 +366,8 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
                                [=, this] { type_password(password_str, nickname, index, multi); });
 
         const QString launched_at = now().toString(LAST_CONNECTED_FORMAT);
-        if (Json* record = account_record_at(config, index)) {
-            (*record)["last_connected"] = launched_at.toStdString();
+        if (Json* record = account_at(config, index)) {
+            (*record)[account_key::last_connected] = launched_at.toStdString();
             save_config();
             if (index < account_table->rowCount()) {
                 QTableWidgetItem* item = account_table->item(index, 4);
@@ -410,8 +395,8 @@ void DezeVazavuze::_poll_f9(quint64 sequence, double start_time, int index, cons
             const double elapsed = wall_clock_seconds() - start_time;
             const int measured = int(std::floor(std::max(5.0, std::min(elapsed, 60.0))));
             const int safe_delay = std::min(measured + 2, 60);
-            if (Json* record = account_record_at(config, index))
-                (*record)["delay"] = safe_delay;
+            if (Json* record = account_at(config, index))
+                (*record)[account_key::delay] = safe_delay;
             console_line(QStringLiteral("[INFO] Delay salvat automat: %1s pentru '").arg(safe_delay) + nickname +
                          QStringLiteral("'"));
             save_config();
@@ -468,7 +453,7 @@ void DezeVazavuze::_attempt_focus_check(quint64 sequence, const QString& passwor
         const platform::WindowHandle hwnd = desktop().foreground_window();
         send_text_win32(desktop(), hwnd, password_str);
         send_enter_win32(desktop(), hwnd);
-        if (config_flag(config, "auto_sleep"))
+        if (config_flag(config, config_key::auto_sleep))
             schedule_sequence_step(this, SLEEP_STEP_PAUSE_MS, sequence,
                                    [=, this] { _execute_sleep_and_minimize(sequence, index, multi); });
         else
@@ -522,7 +507,7 @@ void DezeVazavuze::_execute_sleep_and_minimize(quint64 sequence, int index, bool
             _reset_launch_button();
         }
     };
-    if (config_flag(config, "minimize_after_login") && desktop().available()) {
+    if (config_flag(config, config_key::minimize_after_login) && desktop().available()) {
         schedule_sequence_step(this, MINIMIZE_PAUSE_MS, sequence, [this, finish] {
             minimize_gta_window(desktop());
             finish();
@@ -535,12 +520,12 @@ void DezeVazavuze::_execute_sleep_and_minimize(quint64 sequence, int index, bool
 void DezeVazavuze::_finalize_login(quint64 sequence, int index, bool multi) {
     if (sequence != _launch_sequence_id || _shutting_down || cancel_login_process)
         return;
-    Json* record = account_record_at(config, index);
+    Json* record = account_at(config, index);
     if (record == nullptr)
         throw VantorelError(QStringLiteral("contul de pe poziția %1 nu mai există; ora login-ului nu a fost salvată.")
                                 .arg(index + 1)
                                 .toStdString());
-    (*record)["last_connected"] = now().toString(LAST_CONNECTED_FORMAT).toStdString();
+    (*record)[account_key::last_connected] = now().toString(LAST_CONNECTED_FORMAT).toStdString();
     save_config();
     refresh_account_list();
     if (multi) {

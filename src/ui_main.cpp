@@ -64,7 +64,8 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     _server_query_inflight = false;
     // Kept as stored, also when it is no colour: the sheets take it through theme_accent, and the
     // store keeps the user's text until a colour is chosen in the settings.
-    theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : DEFAULT_THEME_COLOR;
+    theme_color =
+        config.contains(config_key::theme_color) ? value_text(config[config_key::theme_color]) : DEFAULT_THEME_COLOR;
     setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) +
                    QStringLiteral(" - by Kestrafin"));
     resize(900, 600);
@@ -269,10 +270,10 @@ std::optional<QDate> parse_streak_date(const Json& value) {
 
 void DezeVazavuze::update_streak() {
     const QDate today = now().date();
-    const Json last = config.contains("last_streak_date") ? config["last_streak_date"] : Json();
+    const Json last = config.contains(config_key::last_streak_date) ? config[config_key::last_streak_date] : Json();
     long long streak = 0;
-    if (config.contains("streak_count") && config["streak_count"].is_number_integer())
-        streak = config["streak_count"].get<long long>();
+    if (config.contains(config_key::streak_count) && config[config_key::streak_count].is_number_integer())
+        streak = config[config_key::streak_count].get<long long>();
 
     if (last.is_null() || (last.is_string() && last.get<std::string>().empty())) {
         streak = 1;
@@ -286,8 +287,8 @@ void DezeVazavuze::update_streak() {
             streak = 1;
     }
 
-    config["last_streak_date"] = to_json(today.toString(QStringLiteral("yyyy-MM-dd")));
-    config["streak_count"] = streak;
+    config[config_key::last_streak_date] = to_json(today.toString(QStringLiteral("yyyy-MM-dd")));
+    config[config_key::streak_count] = streak;
     save_config();
     streak_label->setText(QString::number(streak));
 }
@@ -506,16 +507,16 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
     auto* general_layout = new QVBoxLayout(general_box);
     general_layout->setSpacing(10);
     chk_sleep = new QCheckBox(QStringLiteral("💤 Run /sleep after login"));
-    chk_sleep->setChecked(config_flag(config, "auto_sleep"));
+    chk_sleep->setChecked(config_flag(config, config_key::auto_sleep));
     chk_minimize = new QCheckBox(QStringLiteral("🗕 Minimize game after login"));
-    chk_minimize->setChecked(config_flag(config, "minimize_after_login"));
+    chk_minimize->setChecked(config_flag(config, config_key::minimize_after_login));
     general_layout->addWidget(chk_sleep);
     general_layout->addWidget(chk_minimize);
     general_layout->addSpacing(6);
 
     auto* folder_layout = new QHBoxLayout;
     auto* folder_label = new QLabel(QStringLiteral("📂 GTA folder:"));
-    const QString samp_path = field_text(config, "samp_path");
+    const QString samp_path = field_text(config, config_key::samp_path);
     folder_path = new QLabel(samp_path.isEmpty() ? QStringLiteral("Neselectat") : samp_path);
     folder_path->setStyleSheet(QStringLiteral("color: #e5c07b; margin-left: 6px;"));
     btn_folder = new QPushButton(QStringLiteral("Browse…"));
@@ -528,7 +529,7 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
     general_layout->addSpacing(6);
     layout->addWidget(general_box);
 
-    current_color = field_text(config, "theme_color", parent->theme_color);
+    current_color = field_text(config, config_key::theme_color, parent->theme_color);
 
     auto* ui_box = new QGroupBox(QStringLiteral("🎨 Tema"));
     auto* ui_layout = new QHBoxLayout(ui_box);
@@ -600,7 +601,7 @@ void SettingsDialog::select_default_folder() {
         QFileDialog::getExistingDirectory(this, QStringLiteral("Selectează folderul implicit GTA"), QString());
     if (folder.isEmpty())
         return;
-    if (!QFileInfo::exists(join_native_path(folder, QStringLiteral("samp.exe")))) {
+    if (!folder_has_client(folder)) {
         show_temp_message(this, QStringLiteral("Folder invalid"),
                           QStringLiteral("Fișierul 'samp.exe' nu a fost găsit în:\n") + folder, 4000);
         return;
@@ -611,11 +612,11 @@ void SettingsDialog::select_default_folder() {
 
 void SettingsDialog::apply_changes() {
     Json& config = parent_widget->config;
-    config["auto_sleep"] = chk_sleep->isChecked();
-    config["minimize_after_login"] = chk_minimize->isChecked();
-    config["theme_color"] = to_json(current_color);
+    config[config_key::auto_sleep] = chk_sleep->isChecked();
+    config[config_key::minimize_after_login] = chk_minimize->isChecked();
+    config[config_key::theme_color] = to_json(current_color);
     if (selected_folder)
-        config["samp_path"] = to_json(*selected_folder);
+        config[config_key::samp_path] = to_json(*selected_folder);
     parent_widget->save_config();
     parent_widget->theme_color = current_color;
     parent_widget->apply_theme();
