@@ -605,32 +605,33 @@ void AccountTable::dropEvent(QDropEvent* event) {
     }
 
     window->updating_table = true;
-    try {
-        const int columns = columnCount();
-        QList<QTableWidgetItem*> items;
-        items.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            items.append(takeItem(source, column));
-        const int new_row = target < source ? target : target + 1;
-        insertRow(new_row);
-        for (int column = 0; column < columns; ++column)
-            setItem(new_row, column, items[column]);
-        removeRow(target < source ? source + 1 : source);
+    const bool moved = run_guarded(
+        "dropEvent",
+        [&] {
+            const int columns = columnCount();
+            QList<QTableWidgetItem*> items;
+            items.reserve(columns);
+            for (int column = 0; column < columns; ++column)
+                items.append(takeItem(source, column));
+            const int new_row = target < source ? target : target + 1;
+            insertRow(new_row);
+            for (int column = 0; column < columns; ++column)
+                setItem(new_row, column, items[column]);
+            removeRow(target < source ? source + 1 : source);
 
-        Json& accounts = window->config[config_key::accounts];
-        Json record = std::move(accounts[std::size_t(source)]);
-        accounts.erase(accounts.begin() + source);
-        accounts.insert(accounts.begin() + target, std::move(record));
+            Json& accounts = window->config[config_key::accounts];
+            Json record = std::move(accounts[std::size_t(source)]);
+            accounts.erase(accounts.begin() + source);
+            accounts.insert(accounts.begin() + target, std::move(record));
 
-        for (int row = 0; row < rowCount(); ++row) {
-            if (QTableWidgetItem* number = item(row, 0))
-                number->setText(QString::number(row + 1));
-        }
-    } catch (const std::exception& error) {
-        window->updating_table = false;
-        console_line(QStringLiteral("[ERROR] dropEvent: ") + QString::fromUtf8(error.what()));
+            for (int row = 0; row < rowCount(); ++row) {
+                if (QTableWidgetItem* number = item(row, 0))
+                    number->setText(QString::number(row + 1));
+            }
+        },
+        [window] { window->updating_table = false; });
+    if (!moved)
         return;
-    }
     window->updating_table = false;
     window->save_config();
 }
@@ -651,6 +652,8 @@ Json& editable_record(Json& config, int row) {
 
 } // namespace
 
+// Runs from the table's cellChanged signal under run_guarded, which also clears updating_table
+// after a failure.
 void DezeVazavuze::update_account_from_table(int row, int column) {
     if (updating_table)
         return;
@@ -667,70 +670,62 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
             return nullptr;
         return account_table->item(row, column);
     };
-    try {
-        QTableWidgetItem* item = account_table->item(row, column);
-        if (item == nullptr)
-            return;
-        const QString value = item->text().trimmed();
-        if (row < 0 || row >= account_count(config))
-            return;
+    QTableWidgetItem* item = account_table->item(row, column);
+    if (item == nullptr)
+        return;
+    const QString value = item->text().trimmed();
+    if (row < 0 || row >= account_count(config))
+        return;
 
-        switch (column) {
-        case 1:
-            editable_record(config, row)[account_key::nickname] = to_json(value);
-            break;
-        case 2: {
-            Json& record = editable_record(config, row);
-            if (!folder_has_client(value)) {
-                QMessageBox::critical(this, QStringLiteral("Eroare folder"),
-                                      QStringLiteral("Nu am găsit samp.exe în folderul selectat:\n") + value);
-                if (QTableWidgetItem* cell = same_cell_after_modal())
-                    write_back(cell, field_text(editable_record(config, row), account_key::folder));
-                return;
-            }
-            record[account_key::folder] = to_json(value);
-            break;
+    switch (column) {
+    case 1:
+        editable_record(config, row)[account_key::nickname] = to_json(value);
+        break;
+    case 2: {
+        Json& record = editable_record(config, row);
+        if (!folder_has_client(value)) {
+            QMessageBox::critical(this, QStringLiteral("Eroare folder"),
+                                  QStringLiteral("Nu am găsit samp.exe în folderul selectat:\n") + value);
+            if (QTableWidgetItem* cell = same_cell_after_modal())
+                write_back(cell, field_text(editable_record(config, row), account_key::folder));
+            return;
         }
-        case 3: {
-            Json& record = editable_record(config, row);
-            // The text put back on a rejected delay: the stored value itself, not its display.
-            const auto put_back_text = [this, row] {
-                const Json& stored = editable_record(config, row);
-                if (has_field(stored, account_key::delay))
-                    return value_text(stored.at(account_key::delay));
-                if (config.contains(config_key::delay))
-                    return value_text(config[config_key::delay]);
-                return QStringLiteral("12");
-            };
-            const std::optional<long long> number = parse_whole_number(value);
-            if (!number) {
-                QMessageBox::warning(this, QStringLiteral("Invalid value"),
-                                     QStringLiteral("Delay must be a number between 5 and 50."));
-                if (QTableWidgetItem* cell = same_cell_after_modal())
-                    write_back(cell, put_back_text());
-                return;
-            }
-            if (*number < 5 || *number > 50) {
-                show_temp_message(this, QStringLiteral("Invalid value"),
-                                  QStringLiteral("Delay must be between 5 and 50 seconds."), 3000);
-                write_back(item, put_back_text());
-                return;
-            }
-            record[account_key::delay] = *number;
-            write_back(item, QString::number(*number));
-            break;
-        }
-        default:
-            break;
-        }
-        save_config();
-    } catch (const std::exception& error) {
-        updating_table = false;
-        console_line(QStringLiteral("[ERROR] update_account_from_table: ") + QString::fromUtf8(error.what()));
-    } catch (...) {
-        updating_table = false;
-        console_line(QStringLiteral("[ERROR] update_account_from_table: unknown failure"));
+        record[account_key::folder] = to_json(value);
+        break;
     }
+    case 3: {
+        Json& record = editable_record(config, row);
+        // The text put back on a rejected delay: the stored value itself, not its display.
+        const auto put_back_text = [this, row] {
+            const Json& stored = editable_record(config, row);
+            if (has_field(stored, account_key::delay))
+                return value_text(stored.at(account_key::delay));
+            if (config.contains(config_key::delay))
+                return value_text(config[config_key::delay]);
+            return QStringLiteral("12");
+        };
+        const std::optional<long long> number = parse_whole_number(value);
+        if (!number) {
+            QMessageBox::warning(this, QStringLiteral("Invalid value"),
+                                 QStringLiteral("Delay must be a number between 5 and 50."));
+            if (QTableWidgetItem* cell = same_cell_after_modal())
+                write_back(cell, put_back_text());
+            return;
+        }
+        if (*number < 5 || *number > 50) {
+            show_temp_message(this, QStringLiteral("Invalid value"),
+                              QStringLiteral("Delay must be between 5 and 50 seconds."), 3000);
+            write_back(item, put_back_text());
+            return;
+        }
+        record[account_key::delay] = *number;
+        write_back(item, QString::number(*number));
+        break;
+    }
+    default:
+        break;
+    }
+    save_config();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "theme.h"
 #include "utils/console.h"
+#include "utils/errors.h"
 #include "utils/server_query.h"
 #include "utils/startup.h"
 #include "utils/widgets.h"
@@ -38,22 +39,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-
-namespace {
-
-// Wraps a slot so that a failure (for instance an account record damaged by hand in the store)
-// is reported on the console instead of ending the program from inside the event loop.
-template <typename Slot> auto guarded(const char* name, Slot slot) {
-    return [name, slot] {
-        try {
-            slot();
-        } catch (const std::exception& error) {
-            console_line(QStringLiteral("[ERROR] %1: %2").arg(QLatin1String(name), QString::fromUtf8(error.what())));
-        }
-    };
-}
-
-} // namespace
 
 DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     : QWidget(nullptr), settings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")),
@@ -173,14 +158,18 @@ void DezeVazavuze::_build_ui() {
     account_table->verticalHeader()->setVisible(false);
     main_layout->addWidget(account_table);
     account_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
-    connect(account_table, &QTableWidget::cellChanged, this,
-            [this](int row, int column) { update_account_from_table(row, column); });
+    connect(account_table, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        run_guarded(
+            "update_account_from_table", [&] { update_account_from_table(row, column); },
+            [this] { updating_table = false; });
+    });
     connect(account_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { _defer_auto_resize(); });
-    connect(account_table, &QTableWidget::itemSelectionChanged, this, [this] { _update_launch_button_state(); });
+    connect(account_table, &QTableWidget::itemSelectionChanged, this,
+            guarded(nullptr, [this] { _update_launch_button_state(); }));
     updating_table = false;
     account_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(account_table, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { guarded("show_context_menu", [this, pos] { show_context_menu(pos); })(); });
+            [this](const QPoint& pos) { run_guarded("show_context_menu", [&] { show_context_menu(pos); }); });
 
     _schedule_next_server_poll(true, false);
 
@@ -207,7 +196,8 @@ void DezeVazavuze::_build_ui() {
     main_layout->addLayout(btn_layout);
     connect(btn_add, &QPushButton::clicked, this, guarded("add_account", [this] { add_account(); }));
     connect(btn_remove, &QPushButton::clicked, this, guarded("remove_account", [this] { remove_account(); }));
-    connect(btn_launch, &QPushButton::clicked, this, guarded("launch_handler", [this] { launch_handler(); }));
+    // The launch's failures are reported without a name, as every step of a launch reports them.
+    connect(btn_launch, &QPushButton::clicked, this, guarded(nullptr, [this] { launch_handler(); }));
     connect(btn_close_all, &QPushButton::clicked, this,
             guarded("close_all_accounts", [this] { close_all_accounts(); }));
 
@@ -295,7 +285,7 @@ void DezeVazavuze::update_streak() {
 
 void DezeVazavuze::schedule_streak_midnight() {
     const qint64 ms = msecs_until_next_midnight(now().time());
-    QTimer::singleShot(std::chrono::milliseconds(ms), this, [this] { _on_midnight(); });
+    QTimer::singleShot(std::chrono::milliseconds(ms), this, guarded("_on_midnight", [this] { _on_midnight(); }));
 }
 void DezeVazavuze::_on_midnight() {
     update_streak();
