@@ -1,5 +1,6 @@
 #include "account_store.h"
 
+#include "theme.h"
 #include "ui_main.h"
 #include "utils/console.h"
 #include "utils/errors.h"
@@ -33,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -55,10 +57,13 @@ struct ScalarKey {
 // The seven scalar keys, in the order config holds them around `accounts`.
 const std::vector<ScalarKey>& scalar_keys() {
     static const std::vector<ScalarKey> keys = {
-        {"samp_path", ScalarKind::text, Json("")},           {"delay", ScalarKind::whole_number, Json(20)},
-        {"auto_sleep", ScalarKind::boolean, Json(true)},     {"minimize_after_login", ScalarKind::boolean, Json(true)},
-        {"theme_color", ScalarKind::text, Json("#4a90e2")},  {"last_streak_date", ScalarKind::text_or_none, Json()},
-        {"streak_count", ScalarKind::whole_number, Json(0)},
+        {config_key::samp_path, ScalarKind::text, Json("")},
+        {config_key::delay, ScalarKind::whole_number, Json(20)},
+        {config_key::auto_sleep, ScalarKind::boolean, Json(true)},
+        {config_key::minimize_after_login, ScalarKind::boolean, Json(true)},
+        {config_key::theme_color, ScalarKind::text, Json(DEFAULT_THEME_COLOR.toStdString())},
+        {config_key::last_streak_date, ScalarKind::text_or_none, Json()},
+        {config_key::streak_count, ScalarKind::whole_number, Json(0)},
     };
     return keys;
 }
@@ -232,7 +237,7 @@ bool is_list_variant(const QVariant& value) {
 bool holds_plain_password(const Json& record) {
     if (!record.is_object())
         return false;
-    const auto it = record.find("password");
+    const auto it = record.find(account_key::password);
     if (it == record.end() || !it->is_string())
         return false;
     const std::string& password = it->get_ref<const std::string&>();
@@ -256,6 +261,50 @@ QVariant json_to_setting(const Json& value) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Account records
+// ---------------------------------------------------------------------------------------------
+
+const Json& account_list(const Json& config) {
+    static const Json no_accounts = Json::array();
+    if (!config.is_object())
+        return no_accounts;
+    const auto it = config.find(config_key::accounts);
+    return it != config.end() && it->is_array() ? *it : no_accounts;
+}
+
+int account_count(const Json& config) {
+    return static_cast<int>(account_list(config).size());
+}
+
+const Json* account_at(const Json& config, int index) {
+    if (index < 0 || index >= account_count(config))
+        return nullptr;
+    const Json& record = account_list(config)[std::size_t(index)];
+    return record.is_object() ? &record : nullptr;
+}
+
+Json* account_at(Json& config, int index) {
+    return const_cast<Json*>(account_at(std::as_const(config), index));
+}
+
+QString account_folder(const Json& record, const Json& config) {
+    return has_field(record, account_key::folder) ? field_text(record, account_key::folder)
+                                                  : field_text(config, config_key::samp_path);
+}
+
+QString client_path(const QString& folder) {
+    return join_native_path(folder, QStringLiteral("samp.exe"));
+}
+
+bool folder_has_client(const QString& folder) {
+    return QFileInfo::exists(client_path(folder));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration load and save
+// ---------------------------------------------------------------------------------------------
 
 Json DezeVazavuze::load_config() {
     // The stored list. Anything the program cannot use yields an empty list here.
@@ -305,8 +354,8 @@ Json DezeVazavuze::load_config() {
 
     Json loaded = Json::object();
     for (const ScalarKey& key : scalar_keys()) {
-        if (std::string_view(key.name) == "delay")
-            loaded["accounts"] = std::move(accounts);
+        if (std::string_view(key.name) == config_key::delay)
+            loaded[config_key::accounts] = std::move(accounts);
         loaded[key.name] = read_scalar(settings, key).value_or(key.fallback);
     }
     config = std::move(loaded);
@@ -314,10 +363,11 @@ Json DezeVazavuze::load_config() {
     // Plain passwords become tokens. A failure of the encryption leaves the store untouched and
     // reaches the caller: without a lasting key the program does not start.
     bool changed = false;
-    for (Json& record : config["accounts"]) {
+    for (Json& record : config[config_key::accounts]) {
         if (!holds_plain_password(record))
             continue;
-        record["password"] = to_json(encrypt_password(QString::fromStdString(record["password"].get<std::string>())));
+        record[account_key::password] =
+            to_json(encrypt_password(QString::fromStdString(record[account_key::password].get<std::string>())));
         changed = true;
     }
     if (changed)
@@ -347,7 +397,7 @@ void DezeVazavuze::save_config() {
                                : fresh_store.emplace(settings.format(), settings.scope(), settings.organizationName(),
                                                      settings.applicationName());
         for (const auto& [key, value] : config.items()) {
-            if (key == "accounts")
+            if (key == config_key::accounts)
                 continue;
             const QString name = QString::fromStdString(key);
             // A hand-edited value the load could not convert stays as it is while config still
@@ -357,7 +407,7 @@ void DezeVazavuze::save_config() {
                 continue;
             store.setValue(name, json_to_setting(value));
         }
-        const Json accounts = config.contains("accounts") ? config["accounts"] : Json::array();
+        const Json accounts = config.contains(config_key::accounts) ? config[config_key::accounts] : Json::array();
         if (!(accounts.empty() && _keep_unreadable_accounts))
             store.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
         if (store.contains(OLD_ACCOUNTS_KEY))
@@ -408,9 +458,9 @@ std::optional<long long> parse_whole_number(const QString& text) {
 // Delay as the table shows it: whole numbers (and decimal whole-number text) limited to 5..50,
 // fractions cut toward zero; any other value as its own text; no delay at all, or null, as "-".
 QString delay_display_text(const Json& record) {
-    if (!has_field(record, "delay"))
+    if (!has_field(record, account_key::delay))
         return QStringLiteral("-");
-    const Json& delay = record.at("delay");
+    const Json& delay = record.at(account_key::delay);
     std::optional<long long> number;
     if (delay.is_number_unsigned()) {
         const auto value = delay.get<unsigned long long>();
@@ -440,13 +490,13 @@ QString column_text(const Json& record, int row, int column, const Json& config)
     case 0:
         return QString::number(row + 1);
     case 1:
-        return field_text(record, "nickname");
+        return field_text(record, account_key::nickname);
     case 2:
-        return has_field(record, "folder") ? field_text(record, "folder") : field_text(config, "samp_path");
+        return account_folder(record, config);
     case 3:
         return delay_display_text(record);
     default:
-        return field_text(record, "last_connected", QStringLiteral("-"));
+        return field_text(record, account_key::last_connected, QStringLiteral("-"));
     }
 }
 
@@ -465,9 +515,7 @@ void DezeVazavuze::refresh_account_list() {
         auto_resize_table();
     };
     try {
-        static const Json no_accounts = Json::array();
-        const Json& accounts =
-            config.contains("accounts") && config["accounts"].is_array() ? config["accounts"] : no_accounts;
+        const Json& accounts = account_list(config);
         const int count = static_cast<int>(accounts.size());
         account_table->setRowCount(count);
         for (int row = 0; row < count; ++row) {
@@ -543,11 +591,9 @@ void AccountTable::dropEvent(QDropEvent* event) {
         target = rowCount() - 1;
     if (target == source)
         return;
-    Json* accounts = window->config.contains("accounts") ? &window->config["accounts"] : nullptr;
     const int count = rowCount();
     // The move needs a real source and target row, each with its record.
-    if (accounts == nullptr || !accounts->is_array() || static_cast<int>(accounts->size()) != count || source < 0 ||
-        source >= count || target < 0 || target >= count)
+    if (account_count(window->config) != count || source < 0 || source >= count || target < 0 || target >= count)
         return;
     // A running launch sequence writes its results back by list index: the order must hold still.
     if (window->_launch_sequence_active) {
@@ -559,31 +605,33 @@ void AccountTable::dropEvent(QDropEvent* event) {
     }
 
     window->updating_table = true;
-    try {
-        const int columns = columnCount();
-        QList<QTableWidgetItem*> items;
-        items.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            items.append(takeItem(source, column));
-        const int new_row = target < source ? target : target + 1;
-        insertRow(new_row);
-        for (int column = 0; column < columns; ++column)
-            setItem(new_row, column, items[column]);
-        removeRow(target < source ? source + 1 : source);
+    const bool moved = run_guarded(
+        "dropEvent",
+        [&] {
+            const int columns = columnCount();
+            QList<QTableWidgetItem*> items;
+            items.reserve(columns);
+            for (int column = 0; column < columns; ++column)
+                items.append(takeItem(source, column));
+            const int new_row = target < source ? target : target + 1;
+            insertRow(new_row);
+            for (int column = 0; column < columns; ++column)
+                setItem(new_row, column, items[column]);
+            removeRow(target < source ? source + 1 : source);
 
-        Json record = std::move((*accounts)[std::size_t(source)]);
-        accounts->erase(accounts->begin() + source);
-        accounts->insert(accounts->begin() + target, std::move(record));
+            Json& accounts = window->config[config_key::accounts];
+            Json record = std::move(accounts[std::size_t(source)]);
+            accounts.erase(accounts.begin() + source);
+            accounts.insert(accounts.begin() + target, std::move(record));
 
-        for (int row = 0; row < rowCount(); ++row) {
-            if (QTableWidgetItem* number = item(row, 0))
-                number->setText(QString::number(row + 1));
-        }
-    } catch (const std::exception& error) {
-        window->updating_table = false;
-        console_line(QStringLiteral("[ERROR] dropEvent: ") + QString::fromUtf8(error.what()));
+            for (int row = 0; row < rowCount(); ++row) {
+                if (QTableWidgetItem* number = item(row, 0))
+                    number->setText(QString::number(row + 1));
+            }
+        },
+        [window] { window->updating_table = false; });
+    if (!moved)
         return;
-    }
     window->updating_table = false;
     window->save_config();
 }
@@ -595,15 +643,17 @@ void AccountTable::dropEvent(QDropEvent* event) {
 namespace {
 
 // The record of a row that the edit handler may change; a list element that is no account fails.
-Json& editable_record(Json& accounts, int row) {
-    Json& record = accounts[std::size_t(row)];
-    if (!record.is_object())
+Json& editable_record(Json& config, int row) {
+    Json* record = account_at(config, row);
+    if (record == nullptr)
         throw std::runtime_error("the account in row " + std::to_string(row + 1) + " is not a mapping");
-    return record;
+    return *record;
 }
 
 } // namespace
 
+// Runs from the table's cellChanged signal under run_guarded, which also clears updating_table
+// after a failure.
 void DezeVazavuze::update_account_from_table(int row, int column) {
     if (updating_table)
         return;
@@ -616,77 +666,66 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
     // The cell and record of this edit after a modal box: a refresh made meanwhile reuses both,
     // but a list that shrank leaves nothing to put back.
     const auto same_cell_after_modal = [this, row, column]() -> QTableWidgetItem* {
-        if (!config.contains("accounts") || !config["accounts"].is_array() ||
-            row >= static_cast<int>(config["accounts"].size()))
+        if (row >= account_count(config))
             return nullptr;
         return account_table->item(row, column);
     };
-    try {
-        QTableWidgetItem* item = account_table->item(row, column);
-        if (item == nullptr)
-            return;
-        const QString value = item->text().trimmed();
-        if (!config.contains("accounts") || !config["accounts"].is_array() || row < 0 ||
-            row >= static_cast<int>(config["accounts"].size()))
-            return;
-        Json& accounts = config["accounts"];
+    QTableWidgetItem* item = account_table->item(row, column);
+    if (item == nullptr)
+        return;
+    const QString value = item->text().trimmed();
+    if (row < 0 || row >= account_count(config))
+        return;
 
-        switch (column) {
-        case 1:
-            editable_record(accounts, row)["nickname"] = to_json(value);
-            break;
-        case 2: {
-            Json& record = editable_record(accounts, row);
-            if (!QFileInfo::exists(join_native_path(value, QStringLiteral("samp.exe")))) {
-                QMessageBox::critical(this, QStringLiteral("Eroare folder"),
-                                      QStringLiteral("Nu am găsit samp.exe în folderul selectat:\n") + value);
-                if (QTableWidgetItem* cell = same_cell_after_modal())
-                    write_back(cell, field_text(editable_record(config["accounts"], row), "folder"));
-                return;
-            }
-            record["folder"] = to_json(value);
-            break;
+    switch (column) {
+    case 1:
+        editable_record(config, row)[account_key::nickname] = to_json(value);
+        break;
+    case 2: {
+        Json& record = editable_record(config, row);
+        if (!folder_has_client(value)) {
+            QMessageBox::critical(this, QStringLiteral("Eroare folder"),
+                                  QStringLiteral("Nu am găsit samp.exe în folderul selectat:\n") + value);
+            if (QTableWidgetItem* cell = same_cell_after_modal())
+                write_back(cell, field_text(editable_record(config, row), account_key::folder));
+            return;
         }
-        case 3: {
-            Json& record = editable_record(accounts, row);
-            // The text put back on a rejected delay: the stored value itself, not its display.
-            const auto put_back_text = [this, row] {
-                const Json& stored = editable_record(config["accounts"], row);
-                if (has_field(stored, "delay"))
-                    return value_text(stored.at("delay"));
-                if (config.contains("delay"))
-                    return value_text(config["delay"]);
-                return QStringLiteral("12");
-            };
-            const std::optional<long long> number = parse_whole_number(value);
-            if (!number) {
-                QMessageBox::warning(this, QStringLiteral("Invalid value"),
-                                     QStringLiteral("Delay must be a number between 5 and 50."));
-                if (QTableWidgetItem* cell = same_cell_after_modal())
-                    write_back(cell, put_back_text());
-                return;
-            }
-            if (*number < 5 || *number > 50) {
-                show_temp_message(this, QStringLiteral("Invalid value"),
-                                  QStringLiteral("Delay must be between 5 and 50 seconds."), 3000);
-                write_back(item, put_back_text());
-                return;
-            }
-            record["delay"] = *number;
-            write_back(item, QString::number(*number));
-            break;
-        }
-        default:
-            break;
-        }
-        save_config();
-    } catch (const std::exception& error) {
-        updating_table = false;
-        console_line(QStringLiteral("[ERROR] update_account_from_table: ") + QString::fromUtf8(error.what()));
-    } catch (...) {
-        updating_table = false;
-        console_line(QStringLiteral("[ERROR] update_account_from_table: unknown failure"));
+        record[account_key::folder] = to_json(value);
+        break;
     }
+    case 3: {
+        Json& record = editable_record(config, row);
+        // The text put back on a rejected delay: the stored value itself, not its display.
+        const auto put_back_text = [this, row] {
+            const Json& stored = editable_record(config, row);
+            if (has_field(stored, account_key::delay))
+                return value_text(stored.at(account_key::delay));
+            if (config.contains(config_key::delay))
+                return value_text(config[config_key::delay]);
+            return QStringLiteral("12");
+        };
+        const std::optional<long long> number = parse_whole_number(value);
+        if (!number) {
+            QMessageBox::warning(this, QStringLiteral("Invalid value"),
+                                 QStringLiteral("Delay must be a number between 5 and 50."));
+            if (QTableWidgetItem* cell = same_cell_after_modal())
+                write_back(cell, put_back_text());
+            return;
+        }
+        if (*number < 5 || *number > 50) {
+            show_temp_message(this, QStringLiteral("Invalid value"),
+                              QStringLiteral("Delay must be between 5 and 50 seconds."), 3000);
+            write_back(item, put_back_text());
+            return;
+        }
+        record[account_key::delay] = *number;
+        write_back(item, QString::number(*number));
+        break;
+    }
+    default:
+        break;
+    }
+    save_config();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -695,34 +734,12 @@ void DezeVazavuze::update_account_from_table(int row, int column) {
 
 namespace {
 
-// Whether the SA-MP client is in a folder: anything named samp.exe counts, as the launch tests it.
-bool folder_has_samp(const QString& folder) {
-    return QFileInfo::exists(join_native_path(folder, QStringLiteral("samp.exe")));
-}
-
 const QString INPUT_SHEET = QStringLiteral("padding: 6px; border-radius: 6px; background: #3e4451; color: white;");
 
 QString toggle_sheet(const QString& hover_background) {
     return QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px; }"
                           "QPushButton:hover { background: %1; border-radius: 6px; }")
         .arg(hover_background);
-}
-
-// The show/hide toggle of a password field: eye while hidden, crossed eye while shown. It is made
-// without a parent, so that it joins the dialog where the layout puts it and the focus order stays
-// the layout's. It is never a default button: Enter in the field must press OK, not reveal the
-// password.
-QPushButton* make_password_toggle(const QIcon& icon_show, const QString& hover_background) {
-    auto* button = new QPushButton;
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setIcon(icon_show);
-    button->setCheckable(true);
-    button->setChecked(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(QStringLiteral("Show/hide password"));
-    button->setStyleSheet(toggle_sheet(hover_background));
-    return button;
 }
 
 void show_encryption_failure(QWidget* parent, const std::exception& error, const QString& outcome) {
@@ -735,6 +752,40 @@ const QString LAUNCH_RUNNING_DELETE_REFUSED =
     QStringLiteral("Procesul de login rulează. Apasă „Cancel process” înainte de a șterge un cont.");
 
 } // namespace
+
+// The eye button is made without a parent and joins the field through its layout, so that the
+// focus order is the layout's. It is never a default button: Enter in the field must press OK,
+// not reveal the password.
+PasswordField::PasswordField(const QString& hover_background, QWidget* parent) : QWidget(parent) {
+    line_edit = new QLineEdit;
+    line_edit->setEchoMode(QLineEdit::Password);
+
+    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
+    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
+    toggle_btn = new QPushButton;
+    toggle_btn->setAutoDefault(false);
+    toggle_btn->setDefault(false);
+    toggle_btn->setIcon(icon_show);
+    toggle_btn->setCheckable(true);
+    toggle_btn->setChecked(false);
+    toggle_btn->setCursor(Qt::PointingHandCursor);
+    toggle_btn->setToolTip(QStringLiteral("Show/hide password"));
+    toggle_btn->setStyleSheet(toggle_sheet(hover_background));
+    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
+
+    // No margins of its own: the field lines up as the two widgets did side by side.
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(line_edit);
+    layout->addWidget(toggle_btn);
+    setFocusProxy(line_edit);
+}
+
+// Eye while hidden, crossed eye while shown.
+void PasswordField::toggle_password(bool checked) {
+    line_edit->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
+    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+}
 
 AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folder, const QString& theme_color)
     : QDialog(parent), theme_color(theme_color) {
@@ -761,20 +812,14 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
     pass_label->setStyleSheet(label_sheet);
     layout->addWidget(pass_label);
 
-    password_input = new QLineEdit;
+    password_field = new PasswordField(QStringLiteral("#4b5263"));
+    password_input = password_field->line_edit;
+    toggle_btn = password_field->toggle_btn;
+    icon_show = password_field->icon_show;
+    icon_hide = password_field->icon_hide;
     password_input->setPlaceholderText(QStringLiteral("Ex: brumar806"));
-    password_input->setEchoMode(QLineEdit::Password);
     password_input->setStyleSheet(INPUT_SHEET);
-
-    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
-    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#4b5263"));
-    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
-
-    auto* pass_layout = new QHBoxLayout;
-    pass_layout->addWidget(password_input);
-    pass_layout->addWidget(toggle_btn);
-    layout->addLayout(pass_layout);
+    layout->addWidget(password_field);
 
     auto* dir_title = new QLabel(QStringLiteral("📂 GTA SA directory"));
     dir_title->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
@@ -794,11 +839,8 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 
     layout->addStretch();
 
-    const QString button_style =
-        QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
-                       " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
-                       "QPushButton:hover { background-color: %1; color: black; }")
-            .arg(accent);
+    // The hover text stays black whatever the accent.
+    const QString button_style = outline_button_sheet(OutlineButton::dialog, accent, QStringLiteral("black"));
     auto* btns_layout = new QHBoxLayout;
     btns_layout->addStretch();
     auto* btn_ok = new QPushButton(QStringLiteral("OK"));
@@ -827,15 +869,14 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const QString& default_folde
 }
 
 void AddAccountDialog::toggle_password(bool checked) {
-    password_input->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
-    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+    password_field->toggle_password(checked);
 }
 
 void AddAccountDialog::select_folder() {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select GTA folder"), QString());
     if (folder.isEmpty())
         return;
-    if (!folder_has_samp(folder)) {
+    if (!folder_has_client(folder)) {
         show_temp_message(this, QStringLiteral("Error"),
                           QStringLiteral("'samp.exe' not found in selected folder:\n") + folder, 4000);
         return;
@@ -858,7 +899,7 @@ void AddAccountDialog::accept() {
         return;
     }
     // Tested again here: the default folder never went through the picker's check.
-    if (!folder_has_samp(folder)) {
+    if (!folder_has_client(folder)) {
         show_temp_message(this, QStringLiteral("Eroare"), QStringLiteral("'samp.exe' nu a fost găsit în:\n") + folder,
                           4000);
         return;
@@ -872,17 +913,12 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter new password for account '") + nickname + QStringLiteral("':")));
 
-    line_edit = new QLineEdit;
-    line_edit->setEchoMode(QLineEdit::Password);
-    icon_show = load_icon(QStringLiteral("eye.svg"), QStyle::SP_ArrowRight);
-    icon_hide = load_icon(QStringLiteral("eye-off.svg"), QStyle::SP_DialogCancelButton);
-    toggle_btn = make_password_toggle(icon_show, QStringLiteral("#f0f0f0"));
-    connect(toggle_btn, &QPushButton::toggled, this, [this](bool checked) { toggle_password(checked); });
-
-    auto* input_layout = new QHBoxLayout;
-    input_layout->addWidget(line_edit);
-    input_layout->addWidget(toggle_btn);
-    layout->addLayout(input_layout);
+    password_field = new PasswordField(QStringLiteral("#f0f0f0"));
+    line_edit = password_field->line_edit;
+    toggle_btn = password_field->toggle_btn;
+    icon_show = password_field->icon_show;
+    icon_hide = password_field->icon_hide;
+    layout->addWidget(password_field);
 
     auto* hbox = new QHBoxLayout;
     hbox->addStretch();
@@ -903,8 +939,7 @@ PasswordDialog::PasswordDialog(const QString& nickname, QWidget* parent) : QDial
 }
 
 void PasswordDialog::toggle_password(bool checked) {
-    line_edit->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
-    toggle_btn->setIcon(checked ? icon_hide : icon_show);
+    password_field->toggle_password(checked);
 }
 
 QString PasswordDialog::get_password() const {
@@ -930,18 +965,18 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
 
     QAction* chosen = menu.exec(account_table->viewport()->mapToGlobal(pos));
     // The menu ran a nested event loop; make sure the row still names an account.
-    if (chosen == nullptr || row >= static_cast<int>(config["accounts"].size()))
+    if (chosen == nullptr || row >= account_count(config))
         return;
 
     if (chosen == action_login) {
-        launch_account_sequence({LaunchEntry{config["accounts"][std::size_t(row)], row}});
+        launch_account_sequence({LaunchEntry{account_list(config)[std::size_t(row)], row}});
     } else if (chosen == action_change_gta) {
         const QString folder =
             QFileDialog::getExistingDirectory(this, QStringLiteral("Selectează folder GTA"), QString());
-        if (folder.isEmpty() || row >= static_cast<int>(config["accounts"].size()))
+        if (folder.isEmpty() || row >= account_count(config))
             return;
-        if (folder_has_samp(folder)) {
-            config["accounts"][std::size_t(row)]["folder"] = to_json(folder);
+        if (folder_has_client(folder)) {
+            config[config_key::accounts][std::size_t(row)][account_key::folder] = to_json(folder);
             save_config();
             refresh_account_list();
             show_temp_message(this, QStringLiteral("Succes"), QStringLiteral("Folderul GTA a fost schimbat cu succes!"),
@@ -959,7 +994,7 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
             show_temp_message(this, QStringLiteral("Info"), LAUNCH_RUNNING_DELETE_REFUSED, 3000);
             return;
         }
-        config["accounts"].erase(std::size_t(row));
+        config[config_key::accounts].erase(std::size_t(row));
         save_config();
         refresh_account_list();
         _update_launch_button_state();
@@ -967,14 +1002,14 @@ void DezeVazavuze::show_context_menu(const QPoint& pos) {
 }
 
 void DezeVazavuze::change_account_password(int row) {
-    if (row < 0 || row >= static_cast<int>(config["accounts"].size()))
+    if (row < 0 || row >= account_count(config))
         return;
-    const QString nickname = field_text(config["accounts"][std::size_t(row)], "nickname");
+    const QString nickname = field_text(account_list(config)[std::size_t(row)], account_key::nickname);
     PasswordDialog dialog(nickname, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString new_password = dialog.get_password();
-    if (new_password.isEmpty() || row >= static_cast<int>(config["accounts"].size()))
+    if (new_password.isEmpty() || row >= account_count(config))
         return;
     QString token;
     try {
@@ -983,14 +1018,14 @@ void DezeVazavuze::change_account_password(int row) {
         show_encryption_failure(this, error, QStringLiteral("Parola nu a fost schimbată."));
         return;
     }
-    config["accounts"][std::size_t(row)]["password"] = to_json(token);
+    config[config_key::accounts][std::size_t(row)][account_key::password] = to_json(token);
     save_config();
     QMessageBox::information(this, QStringLiteral("Succes"),
                              QStringLiteral("Parola pentru '") + nickname + QStringLiteral("' a fost schimbată."));
 }
 
 void DezeVazavuze::add_account() {
-    AddAccountDialog dialog(this, field_text(config, "samp_path"), theme_color);
+    AddAccountDialog dialog(this, field_text(config, config_key::samp_path), theme_color);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString nickname = dialog.nickname_input->text().trimmed();
@@ -998,8 +1033,8 @@ void DezeVazavuze::add_account() {
     const QString folder = dialog.selected_folder;
 
     const QString lowered = nickname.toLower();
-    for (const Json& record : config["accounts"]) {
-        if (field_text(record, "nickname").toLower() == lowered) {
+    for (const Json& record : config[config_key::accounts]) {
+        if (field_text(record, account_key::nickname).toLower() == lowered) {
             show_temp_message(this, QStringLiteral("Error"),
                               QStringLiteral("Nickname '") + nickname + QStringLiteral("' already exists."), 3000);
             return;
@@ -1015,29 +1050,29 @@ void DezeVazavuze::add_account() {
         return;
     }
 
-    if (field_text(config, "samp_path").isEmpty())
-        config["samp_path"] = to_json(folder);
+    if (field_text(config, config_key::samp_path).isEmpty())
+        config[config_key::samp_path] = to_json(folder);
 
     Json record = Json::object();
-    record["nickname"] = to_json(nickname);
-    record["password"] = to_json(token);
-    record["folder"] = to_json(folder);
-    record["delay"] = to_json(F9_DELAY_MARKER);
-    record["last_connected"] = "-";
-    config["accounts"].push_back(std::move(record));
+    record[account_key::nickname] = to_json(nickname);
+    record[account_key::password] = to_json(token);
+    record[account_key::folder] = to_json(folder);
+    record[account_key::delay] = to_json(F9_DELAY_MARKER);
+    record[account_key::last_connected] = "-";
+    config[config_key::accounts].push_back(std::move(record));
     save_config();
     refresh_account_list();
 }
 
 void DezeVazavuze::remove_account() {
     const int row = account_table->currentRow();
-    if (row < 0 || row >= static_cast<int>(config["accounts"].size()))
+    if (row < 0 || row >= account_count(config))
         return;
     if (_launch_sequence_active) {
         show_temp_message(this, QStringLiteral("Info"), LAUNCH_RUNNING_DELETE_REFUSED, 3000);
         return;
     }
-    config["accounts"].erase(std::size_t(row));
+    config[config_key::accounts].erase(std::size_t(row));
     save_config();
     refresh_account_list();
     _update_launch_button_state();

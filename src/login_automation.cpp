@@ -2,6 +2,7 @@
 
 #include "account_store.h"
 #include "platform/process.h"
+#include "theme.h"
 #include "utils/automation.h"
 #include "utils/console.h"
 #include "utils/errors.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #ifndef _WIN32
@@ -58,18 +60,6 @@ double wall_clock_seconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// The account record at index in the live account list, or nullptr when the list no longer has a
-// record there: results of a launch are then dropped instead of landing on another entry.
-Json* account_record_at(Json& config, int index) {
-    if (index < 0 || !config.is_object() || !config.contains("accounts"))
-        return nullptr;
-    Json& accounts = config["accounts"];
-    if (!accounts.is_array() || std::size_t(index) >= accounts.size())
-        return nullptr;
-    Json& record = accounts[std::size_t(index)];
-    return record.is_object() ? &record : nullptr;
-}
-
 // The wait of a stored delay in whole seconds, or nothing when the value cannot be waited:
 // whole numbers as they are, fractions cut to their whole part, numeric text read as its number;
 // negative values, values too large for a timer and anything else are refused.
@@ -94,45 +84,66 @@ std::optional<int> delay_seconds(const Json& delay) {
     return int(whole);
 }
 
-// Runs a scheduled step of a launch sequence: nothing at all once a later sequence has started,
-// and no failure may leave the timer callback. A failure ends the sequence with a console line.
-void schedule_sequence_step(DezeVazavuze* window, int delay_ms, quint64 sequence, std::function<void()> step) {
-    QTimer::singleShot(delay_ms, Qt::PreciseTimer, window, [window, sequence, step = std::move(step)] {
+// What reports a failure of the typing: a focus check, and the steps it runs at once.
+constexpr char TYPING_FAILURE[] = "Win32 API typing error";
+
+// Schedules a step of a launch sequence: it does nothing at all once a later sequence has started,
+// and a failure in it is reported (under failure_name, when given) and ends the sequence.
+void schedule_sequence_step(DezeVazavuze* window, int delay_ms, quint64 sequence, std::function<void()> step,
+                            const char* failure_name = nullptr) {
+    QTimer::singleShot(delay_ms, Qt::PreciseTimer, window, [window, sequence, step = std::move(step), failure_name] {
         if (window->_launch_sequence_id != sequence)
             return;
-        try {
-            step();
-            return;
-        } catch (const std::exception& error) {
-            console_line(QStringLiteral("[ERROR] ") + error_text(error));
-        } catch (...) {
-            console_line(QStringLiteral("[ERROR] Unknown failure in a login step."));
-        }
-        try {
-            window->_reset_launch_button();
-        } catch (...) {
-        }
+        run_guarded(failure_name, step, [window] { window->_reset_launch_button(); });
     });
 }
 
-// One focus check run under the typing failure handling: a failure while posting the password or
-// Enter, or in a finishing step the check runs at once, ends the sequence.
-void run_focus_check(DezeVazavuze* window, quint64 sequence, const QString& password_str, const QString& nickname,
-                     int index, bool multi, bool retry, int remaining_checks) {
-    QString failure;
-    try {
-        window->_attempt_focus_check(sequence, password_str, nickname, index, multi, retry, remaining_checks);
-        return;
-    } catch (const std::exception& error) {
-        failure = error_text(error);
-    } catch (...) {
-        failure = QStringLiteral("unknown failure");
+// What starting one account's client needs, settled before it starts.
+struct LaunchPlan {
+    QString password;
+    QString folder;
+    QString client;
+    std::optional<int> wait_seconds; // the delay before typing; nothing: measured with F9
+};
+
+// Why an account cannot be started, as the self-closing message shows it.
+struct LaunchFailure {
+    QString title;
+    QString text;
+    int duration_ms;
+};
+
+// The checks before a client starts: a password that decrypts, the client in the account's folder,
+// and a delay that can be waited.
+std::variant<LaunchPlan, LaunchFailure> plan_launch(const Json& acc, const Json& config) {
+    const QString nickname = field_text(acc, account_key::nickname);
+    LaunchPlan plan;
+
+    std::optional<QString> password;
+    if (has_field(acc, account_key::password))
+        password = decrypt_password(acc.at(account_key::password));
+    if (!password || password->isEmpty())
+        return LaunchFailure{QStringLiteral("Parolă lipsă"),
+                             QStringLiteral("Nu am putut decripta parola pentru '") + nickname + QStringLiteral("'."),
+                             3000};
+    plan.password = *password;
+
+    plan.folder = account_folder(acc, config);
+    plan.client = client_path(plan.folder);
+    if (!folder_has_client(plan.folder))
+        return LaunchFailure{QStringLiteral("Error"), QStringLiteral("'samp.exe' not found in:\n") + plan.folder, 4000};
+
+    const bool f9_mode =
+        !has_field(acc, account_key::delay) || value_text(acc.at(account_key::delay)) == F9_DELAY_MARKER;
+    if (!f9_mode) {
+        plan.wait_seconds = delay_seconds(acc.at(account_key::delay));
+        if (!plan.wait_seconds)
+            return LaunchFailure{QStringLiteral("Eroare"),
+                                 QStringLiteral("Delay invalid pentru '") + nickname +
+                                     QStringLiteral("'. Setează un număr între 5 și 50 în tabel."),
+                                 4000};
     }
-    console_line(QStringLiteral("[ERROR] Win32 API typing error: ") + failure);
-    try {
-        window->_reset_launch_button();
-    } catch (...) {
-    }
+    return plan;
 }
 
 #ifdef _WIN32
@@ -178,70 +189,21 @@ void show_close_all_error(DezeVazavuze* window, const QString& description) {
 // The launch button is green while it would connect exactly one account, and in the theme's
 // highlighted outline otherwise. Only the style changes here, never the label.
 void DezeVazavuze::_style_launch_button(const QModelIndexList& selection) {
-    if (selection.size() == 1) {
-        btn_launch->setStyleSheet(QStringLiteral(R"(
-QPushButton {
-    background-color: #4CAF50;
-    color: white;
-    border: 2px solid #4CAF50;
-    border-radius: 10px;
-    padding: 10px 20px;
-    font-weight: bold;
-    font-size: 14px;
-}
-QPushButton:hover {
-    background-color: #76FF03;
-    border-color: #76FF03;
-    color: black;
-}
-)"));
-        return;
-    }
-    btn_launch->setStyleSheet(_get_base_button_style(true));
+    btn_launch->setStyleSheet(selection.size() == 1 ? connect_button_sheet() : _get_base_button_style(true));
 }
 
 // Outline button in the theme colour; the hover text is chosen for the lighter hover shade of the
 // accent, while the hover background itself is the accent.
 QString DezeVazavuze::_get_base_button_style(bool highlight) const {
     const QString accent = theme_accent(theme_color);
-    const QColor hover_color = QColor(accent).lighter(160);
-    const QString text_color_on_hover = text_color_for_background(hover_color);
-    if (highlight) {
-        return QStringLiteral(R"(
-QPushButton {
-    background-color: transparent;
-    color: white;
-    border: 2px solid %1;
-    border-radius: 10px;
-    padding: 10px 20px;
-    font-weight: 600;
-}
-QPushButton:hover {
-    background-color: %1;
-    color: %2;
-}
-)")
-            .arg(accent, text_color_on_hover);
-    }
-    return QStringLiteral(R"(
-QPushButton {
-    background-color: transparent;
-    color: #e0e0e0;
-    font-weight: bold;
-    padding: 6px 14px;
-    border-radius: 6px;
-    border: 2px solid %1;
-}
-QPushButton:hover {
-    background-color: %1;
-    color: %2;
-}
-)")
-        .arg(accent, text_color_on_hover);
+    return outline_button_sheet(highlight ? OutlineButton::highlighted : OutlineButton::action, accent,
+                                text_color_on_hover_shade(accent));
 }
 
+// Called from the selection signal and from other steps that go on after it: it reports its own
+// failure.
 void DezeVazavuze::_update_launch_button_state() {
-    try {
+    run_guarded(nullptr, [this] {
         const QModelIndexList rows = account_table->selectionModel()->selectedRows();
         if (_launch_sequence_active) {
             // While a sequence runs the button stays its cancel control; only the style follows.
@@ -255,49 +217,41 @@ void DezeVazavuze::_update_launch_button_state() {
             btn_launch->setText(QStringLiteral("🚀 Launch all"));
         }
         _style_launch_button(rows);
-    } catch (const std::exception& error) {
-        console_line(QStringLiteral("[ERROR] ") + error_text(error));
-    }
+    });
 }
 
+// Runs from the launch button, which reports its failures (utils/errors.h).
 void DezeVazavuze::launch_handler() {
-    try {
-        if (_launch_sequence_active || btn_launch->text().contains(QStringLiteral("Cancel"))) {
-            cancel_login_process = true;
-            btn_launch->setText(QStringLiteral("Cancelling..."));
-            btn_launch->setEnabled(false);
-            // The reset belongs to the sequence being cancelled, never to one started later.
-            const quint64 sequence = _launch_sequence_id;
-            schedule_sequence_step(this, CANCEL_RESET_MS, sequence, [this] { _reset_launch_button(); });
-            return;
-        }
-
-        static const Json no_accounts = Json::array();
-        const Json& accounts = config.is_object() && config.contains("accounts") && config["accounts"].is_array()
-                                   ? config["accounts"]
-                                   : no_accounts;
-        const std::size_t count = accounts.size();
-        QList<LaunchEntry> entries;
-        QList<int> rows;
-        for (const QModelIndex& row : account_table->selectionModel()->selectedRows())
-            rows.append(row.row());
-        std::sort(rows.begin(), rows.end());
-        if (!rows.isEmpty()) {
-            for (int row : rows)
-                if (row >= 0 && std::size_t(row) < count)
-                    entries.append({accounts[std::size_t(row)], row});
-        } else {
-            for (std::size_t i = 0; i < count; ++i)
-                entries.append({accounts[i], int(i)});
-        }
-        if (entries.isEmpty()) {
-            show_temp_message(this, QStringLiteral("Info"), QStringLiteral("Nu există conturi de pornit."), 3000);
-            return;
-        }
-        launch_account_sequence(entries);
-    } catch (const std::exception& error) {
-        console_line(QStringLiteral("[ERROR] ") + error_text(error));
+    if (_launch_sequence_active || btn_launch->text().contains(QStringLiteral("Cancel"))) {
+        cancel_login_process = true;
+        btn_launch->setText(QStringLiteral("Cancelling..."));
+        btn_launch->setEnabled(false);
+        // The reset belongs to the sequence being cancelled, never to one started later.
+        const quint64 sequence = _launch_sequence_id;
+        schedule_sequence_step(this, CANCEL_RESET_MS, sequence, [this] { _reset_launch_button(); });
+        return;
     }
+
+    const Json& accounts = account_list(config);
+    const std::size_t count = accounts.size();
+    QList<LaunchEntry> entries;
+    QList<int> rows;
+    for (const QModelIndex& row : account_table->selectionModel()->selectedRows())
+        rows.append(row.row());
+    std::sort(rows.begin(), rows.end());
+    if (!rows.isEmpty()) {
+        for (int row : rows)
+            if (row >= 0 && std::size_t(row) < count)
+                entries.append({accounts[std::size_t(row)], row});
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            entries.append({accounts[i], int(i)});
+    }
+    if (entries.isEmpty()) {
+        show_temp_message(this, QStringLiteral("Info"), QStringLiteral("Nu există conturi de pornit."), 3000);
+        return;
+    }
+    launch_account_sequence(entries);
 }
 
 void DezeVazavuze::_reset_launch_button() {
@@ -327,12 +281,8 @@ void DezeVazavuze::launch_account_sequence(const QList<LaunchEntry>& accounts_to
     _launch_sequence_active = true;
     btn_launch->setText(QStringLiteral("Cancel process"));
     btn_launch->setEnabled(true);
-    try {
-        launch_next_in_sequence();
-    } catch (const std::exception& error) {
-        console_line(QStringLiteral("[ERROR] ") + error_text(error));
-        _reset_launch_button();
-    }
+    run_guarded(
+        nullptr, [this] { launch_next_in_sequence(); }, [this] { _reset_launch_button(); });
 }
 
 void DezeVazavuze::launch_next_in_sequence() {
@@ -344,7 +294,7 @@ void DezeVazavuze::launch_next_in_sequence() {
     const LaunchEntry& entry = accounts_to_launch_list[current_launch_index];
     // The live record, when the list still has one at the entry's index: edits made since the
     // entries were taken (a folder, a delay) count.
-    const Json* live = account_record_at(config, entry.original_index);
+    const Json* live = account_at(config, entry.original_index);
     const Json account = live != nullptr ? *live : entry.account;
     launch_account(account, entry.original_index, accounts_to_launch_list.size() > 1);
 }
@@ -353,12 +303,16 @@ void DezeVazavuze::launch_next_in_sequence() {
 // Launching one account
 // ---------------------------------------------------------------------------------------------
 
+// Runs inside a guarded step (the sequence's start or a scheduled step): a failure here is reported
+// there and ends the sequence.
 void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
     const quint64 sequence = _launch_sequence_id;
-    const QString nickname = field_text(acc, "nickname");
+    const QString nickname = field_text(acc, account_key::nickname);
 
-    // An account that cannot go on: skip it in a sequence of several, end a sequence of one.
-    const auto failure_ending = [this, sequence, multi] {
+    // An account that cannot go on is reported, then skipped in a sequence of several; it ends a
+    // sequence of one.
+    const auto fail = [this, sequence, multi](const LaunchFailure& failure) {
+        show_temp_message(this, failure.title, failure.text, failure.duration_ms);
         if (multi) {
             ++current_launch_index;
             schedule_sequence_step(this, NEXT_ACCOUNT_PAUSE_MS, sequence, [this] { launch_next_in_sequence(); });
@@ -367,87 +321,52 @@ void DezeVazavuze::launch_account(const Json& acc, int index, bool multi) {
         }
     };
 
+    // The wait is settled before the client starts: an account whose delay cannot be waited is
+    // reported and skipped without leaving a client behind.
+    const std::variant<LaunchPlan, LaunchFailure> checked = plan_launch(acc, config);
+    if (const auto* failure = std::get_if<LaunchFailure>(&checked)) {
+        fail(*failure);
+        return;
+    }
+    const LaunchPlan& plan = std::get<LaunchPlan>(checked);
+    const QString password_str = plan.password;
+
     try {
-        std::optional<QString> password;
-        if (has_field(acc, "password"))
-            password = decrypt_password(acc.at("password"));
-        if (!password || password->isEmpty()) {
-            show_temp_message(this, QStringLiteral("Parolă lipsă"),
-                              QStringLiteral("Nu am putut decripta parola pentru '") + nickname + QStringLiteral("'."),
-                              3000);
-            failure_ending();
-            return;
-        }
-        const QString password_str = *password;
-
-        const QString gta_folder =
-            has_field(acc, "folder") ? field_text(acc, "folder") : field_text(config, "samp_path");
-        const QString samp_exe = join_native_path(gta_folder, QStringLiteral("samp.exe"));
-        if (!QFileInfo::exists(samp_exe)) {
-            show_temp_message(this, QStringLiteral("Error"), QStringLiteral("'samp.exe' not found in:\n") + gta_folder,
-                              4000);
-            failure_ending();
-            return;
-        }
-
-        // The wait is settled before the client starts: an account whose delay cannot be waited
-        // is reported and skipped without leaving a client behind.
-        const bool f9_mode = !has_field(acc, "delay") || value_text(acc.at("delay")) == F9_DELAY_MARKER;
-        std::optional<int> delay;
-        if (!f9_mode) {
-            delay = delay_seconds(acc.at("delay"));
-            if (!delay) {
-                show_temp_message(this, QStringLiteral("Eroare"),
-                                  QStringLiteral("Delay invalid pentru '") + nickname +
-                                      QStringLiteral("'. Setează un număr între 5 și 50 în tabel."),
-                                  4000);
-                failure_ending();
-                return;
-            }
-        }
-
-        try {
-            set_samp_gta_path(gta_folder);
-            platform::start_detached({samp_exe.toStdString(),
-                                      (server_host + QStringLiteral(":") + QString::number(server_port)).toStdString(),
-                                      (QStringLiteral("-n") + nickname).toStdString()});
-        } catch (const std::exception& error) {
-            show_temp_message(this, QStringLiteral("Eroare"),
-                              QStringLiteral("Nu am putut porni SA:MP:\n") + error_text(error), 3000);
-            failure_ending();
-            return;
-        }
-        const double start_time = wall_clock_seconds();
-
-        if (f9_mode) {
-            console_line(QStringLiteral("[INFO] Prima conectare pentru '") + nickname +
-                         QStringLiteral("' — modul F9 activ (fără mesaj)."));
-            schedule_sequence_step(this, F9_POLL_MS, sequence,
-                                   [=, this] { _poll_f9(sequence, start_time, index, nickname, password_str, multi); });
-            return;
-        }
-
-        schedule_sequence_step(this, *delay * 1000, sequence,
-                               [=, this] { type_password(password_str, nickname, index, multi); });
-
-        const QString launched_at = now().toString(LAST_CONNECTED_FORMAT);
-        if (Json* record = account_record_at(config, index)) {
-            (*record)["last_connected"] = launched_at.toStdString();
-            save_config();
-            if (index < account_table->rowCount()) {
-                QTableWidgetItem* item = account_table->item(index, 4);
-                if (item == nullptr) {
-                    item = new QTableWidgetItem;
-                    item->setTextAlignment(Qt::AlignCenter);
-                    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-                    account_table->setItem(index, 4, item);
-                }
-                item->setText(launched_at);
-            }
-        }
+        set_samp_gta_path(plan.folder);
+        platform::start_detached({plan.client.toStdString(),
+                                  (server_host + QStringLiteral(":") + QString::number(server_port)).toStdString(),
+                                  (QStringLiteral("-n") + nickname).toStdString()});
     } catch (const std::exception& error) {
-        console_line(QStringLiteral("[ERROR] ") + error_text(error));
-        _reset_launch_button();
+        fail({QStringLiteral("Eroare"), QStringLiteral("Nu am putut porni SA:MP:\n") + error_text(error), 3000});
+        return;
+    }
+    const double start_time = wall_clock_seconds();
+
+    if (!plan.wait_seconds) {
+        console_line(QStringLiteral("[INFO] Prima conectare pentru '") + nickname +
+                     QStringLiteral("' — modul F9 activ (fără mesaj)."));
+        schedule_sequence_step(this, F9_POLL_MS, sequence,
+                               [=, this] { _poll_f9(sequence, start_time, index, nickname, password_str, multi); });
+        return;
+    }
+
+    schedule_sequence_step(this, *plan.wait_seconds * 1000, sequence,
+                           [=, this] { type_password(password_str, nickname, index, multi); });
+
+    const QString launched_at = now().toString(LAST_CONNECTED_FORMAT);
+    if (Json* record = account_at(config, index)) {
+        (*record)[account_key::last_connected] = launched_at.toStdString();
+        save_config();
+        if (index < account_table->rowCount()) {
+            QTableWidgetItem* item = account_table->item(index, 4);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(Qt::AlignCenter);
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                account_table->setItem(index, 4, item);
+            }
+            item->setText(launched_at);
+        }
     }
 }
 
@@ -456,20 +375,25 @@ void DezeVazavuze::_poll_f9(quint64 sequence, double start_time, int index, cons
     if (sequence != _launch_sequence_id || _shutting_down || cancel_login_process)
         return;
     if (is_f9_pressed(desktop())) {
+        // A failure while the measured delay is stored is only a warning: the polling goes on.
+        bool stored = false;
         try {
             const double elapsed = wall_clock_seconds() - start_time;
             const int measured = int(std::floor(std::max(5.0, std::min(elapsed, 60.0))));
             const int safe_delay = std::min(measured + 2, 60);
-            if (Json* record = account_record_at(config, index))
-                (*record)["delay"] = safe_delay;
+            if (Json* record = account_at(config, index))
+                (*record)[account_key::delay] = safe_delay;
             console_line(QStringLiteral("[INFO] Delay salvat automat: %1s pentru '").arg(safe_delay) + nickname +
                          QStringLiteral("'"));
             save_config();
             refresh_account_list();
-            type_password(password_str, nickname, index, multi);
-            return;
+            stored = true;
         } catch (const std::exception& error) {
             console_line(QStringLiteral("[WARN] Eroare F9: ") + error_text(error));
+        }
+        if (stored) {
+            type_password(password_str, nickname, index, multi);
+            return;
         }
     }
     schedule_sequence_step(this, F9_POLL_MS, sequence,
@@ -480,30 +404,29 @@ void DezeVazavuze::_poll_f9(quint64 sequence, double start_time, int index, cons
 // Typing the password
 // ---------------------------------------------------------------------------------------------
 
+// Runs inside a guarded step; the focus checks report their failures as typing errors.
 void DezeVazavuze::type_password(const QString& password_str, const QString& nickname, int index, bool multi,
                                  bool retry) {
-    try {
-        if (_shutting_down || cancel_login_process) {
-            _reset_launch_button();
-            return;
-        }
-        // The desktop the window types through; the system's is available only where the Windows
-        // window, process and input interface loaded (WIN32_AVAILABLE).
-        if (!desktop().available()) {
-            const quint64 sequence = _launch_sequence_id;
-            QMessageBox::critical(this, QStringLiteral("Eroare Dependință"),
-                                  QStringLiteral("Librăria 'user32.dll' nu este disponibilă.\n"
-                                                 "Auto-typing este dezactivat."));
-            if (sequence == _launch_sequence_id)
-                _reset_launch_button();
-            return;
-        }
-    } catch (const std::exception& error) {
-        console_line(QStringLiteral("[ERROR] ") + error_text(error));
+    if (_shutting_down || cancel_login_process) {
         _reset_launch_button();
         return;
     }
-    run_focus_check(this, _launch_sequence_id, password_str, nickname, index, multi, retry, FOCUS_CHECKS_PER_ROUND);
+    // The desktop the window types through; the system's is available only where the Windows
+    // window, process and input interface loaded (WIN32_AVAILABLE).
+    if (!desktop().available()) {
+        const quint64 sequence = _launch_sequence_id;
+        QMessageBox::critical(this, QStringLiteral("Eroare Dependință"),
+                              QStringLiteral("Librăria 'user32.dll' nu este disponibilă.\n"
+                                             "Auto-typing este dezactivat."));
+        if (sequence == _launch_sequence_id)
+            _reset_launch_button();
+        return;
+    }
+    const quint64 sequence = _launch_sequence_id;
+    run_guarded(
+        TYPING_FAILURE,
+        [&] { _attempt_focus_check(sequence, password_str, nickname, index, multi, retry, FOCUS_CHECKS_PER_ROUND); },
+        [this] { _reset_launch_button(); });
 }
 
 void DezeVazavuze::_attempt_focus_check(quint64 sequence, const QString& password_str, const QString& nickname,
@@ -518,7 +441,7 @@ void DezeVazavuze::_attempt_focus_check(quint64 sequence, const QString& passwor
         const platform::WindowHandle hwnd = desktop().foreground_window();
         send_text_win32(desktop(), hwnd, password_str);
         send_enter_win32(desktop(), hwnd);
-        if (config_flag(config, "auto_sleep"))
+        if (config_flag(config, config_key::auto_sleep))
             schedule_sequence_step(this, SLEEP_STEP_PAUSE_MS, sequence,
                                    [=, this] { _execute_sleep_and_minimize(sequence, index, multi); });
         else
@@ -526,10 +449,12 @@ void DezeVazavuze::_attempt_focus_check(quint64 sequence, const QString& passwor
         return;
     }
     if (remaining_checks > 0) {
-        QTimer::singleShot(FOCUS_CHECK_SPACING_MS, Qt::PreciseTimer, this, [=, this] {
-            if (sequence == _launch_sequence_id)
-                run_focus_check(this, sequence, password_str, nickname, index, multi, retry, remaining_checks - 1);
-        });
+        schedule_sequence_step(
+            this, FOCUS_CHECK_SPACING_MS, sequence,
+            [=, this] {
+                _attempt_focus_check(sequence, password_str, nickname, index, multi, retry, remaining_checks - 1);
+            },
+            TYPING_FAILURE);
         return;
     }
     if (!retry) {
@@ -551,28 +476,26 @@ void DezeVazavuze::_execute_sleep_and_minimize(quint64 sequence, int index, bool
         return;
     // Goes to whatever window is in front now; a cancel does not stop these keys, only the
     // finishing step after them.
-    try {
-        const platform::WindowHandle hwnd_after_login = desktop().foreground_window();
-        send_text_win32(desktop(), hwnd_after_login, QStringLiteral("t"));
-        desktop().pause(200ms);
-        send_text_win32(desktop(), hwnd_after_login, QStringLiteral("/sleep"));
-        send_enter_win32(desktop(), hwnd_after_login);
-    } catch (const std::exception& error) {
-        console_line(QStringLiteral("[ERROR] /sleep typing error: ") + error_text(error));
-        _reset_launch_button();
+    const auto reset = [this] { _reset_launch_button(); };
+    const bool typed = run_guarded(
+        "/sleep typing error",
+        [this] {
+            const platform::WindowHandle hwnd_after_login = desktop().foreground_window();
+            send_text_win32(desktop(), hwnd_after_login, QStringLiteral("t"));
+            desktop().pause(200ms);
+            send_text_win32(desktop(), hwnd_after_login, QStringLiteral("/sleep"));
+            send_enter_win32(desktop(), hwnd_after_login);
+        },
+        reset);
+    if (!typed)
         return;
-    }
+    const auto finish = [this, sequence, index, multi, reset] {
+        run_guarded(
+            "Login finish error", [&] { _finalize_login(sequence, index, multi); }, reset);
+    };
     // Minimising is a desktop service: only where the desktop is there (the Windows one, or a
     // test's double).
-    const auto finish = [this, sequence, index, multi] {
-        try {
-            _finalize_login(sequence, index, multi);
-        } catch (const std::exception& error) {
-            console_line(QStringLiteral("[ERROR] Login finish error: ") + error_text(error));
-            _reset_launch_button();
-        }
-    };
-    if (config_flag(config, "minimize_after_login") && desktop().available()) {
+    if (config_flag(config, config_key::minimize_after_login) && desktop().available()) {
         schedule_sequence_step(this, MINIMIZE_PAUSE_MS, sequence, [this, finish] {
             minimize_gta_window(desktop());
             finish();
@@ -585,12 +508,12 @@ void DezeVazavuze::_execute_sleep_and_minimize(quint64 sequence, int index, bool
 void DezeVazavuze::_finalize_login(quint64 sequence, int index, bool multi) {
     if (sequence != _launch_sequence_id || _shutting_down || cancel_login_process)
         return;
-    Json* record = account_record_at(config, index);
+    Json* record = account_at(config, index);
     if (record == nullptr)
         throw VantorelError(QStringLiteral("contul de pe poziția %1 nu mai există; ora login-ului nu a fost salvată.")
                                 .arg(index + 1)
                                 .toStdString());
-    (*record)["last_connected"] = now().toString(LAST_CONNECTED_FORMAT).toStdString();
+    (*record)[account_key::last_connected] = now().toString(LAST_CONNECTED_FORMAT).toStdString();
     save_config();
     refresh_account_list();
     if (multi) {
@@ -613,14 +536,10 @@ void DezeVazavuze::close_all_accounts() {
             btn_close_all->setStyleSheet(QStringLiteral("QPushButton { background-color: #3e4451; color: red; "
                                                         "border: 2px solid red; border-radius: 8px; "
                                                         "font-weight: bold; }"));
-            QTimer::singleShot(CLOSE_ALL_FLASH_MS, Qt::PreciseTimer, this, [this, orig_style] {
-                try {
-                    btn_close_all->setStyleSheet(orig_style);
-                    btn_close_all->setEnabled(true);
-                } catch (const std::exception& error) {
-                    console_line(QStringLiteral("[ERROR] ") + error_text(error));
-                }
-            });
+            QTimer::singleShot(CLOSE_ALL_FLASH_MS, Qt::PreciseTimer, this, guarded(nullptr, [this, orig_style] {
+                                   btn_close_all->setStyleSheet(orig_style);
+                                   btn_close_all->setEnabled(true);
+                               }));
             return;
         }
 #ifdef _WIN32
@@ -628,7 +547,8 @@ void DezeVazavuze::close_all_accounts() {
 #else
         platform::start_no_wait({"pkill", "-u", own_user_id(), "gta_sa"});
 #endif
-        QTimer::singleShot(CLOSE_ALL_CHECK_MS, Qt::PreciseTimer, this, [this] { _check_and_force_kill(); });
+        QTimer::singleShot(CLOSE_ALL_CHECK_MS, Qt::PreciseTimer, this,
+                           guarded("_check_and_force_kill", [this] { _check_and_force_kill(); }));
     } catch (const std::exception& error) {
         show_close_all_error(this, error_text(error));
     } catch (...) {

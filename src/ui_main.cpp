@@ -3,7 +3,9 @@
 #include "account_store.h"
 #include "build_config.h"
 #include "platform/desktop.h"
+#include "theme.h"
 #include "utils/console.h"
+#include "utils/errors.h"
 #include "utils/server_query.h"
 #include "utils/startup.h"
 #include "utils/widgets.h"
@@ -38,32 +40,6 @@
 #include <chrono>
 #include <optional>
 
-namespace {
-
-// Wraps a slot so that a failure (for instance an account record damaged by hand in the store)
-// is reported on the console instead of ending the program from inside the event loop.
-template <typename Slot> auto guarded(const char* name, Slot slot) {
-    return [name, slot] {
-        try {
-            slot();
-        } catch (const std::exception& error) {
-            console_line(QStringLiteral("[ERROR] %1: %2").arg(QLatin1String(name), QString::fromUtf8(error.what())));
-        }
-    };
-}
-
-} // namespace
-
-QString text_color_for_background(const QColor& color) {
-    const double brightness = (color.red() * 0.299 + color.green() * 0.587 + color.blue() * 0.114) / 255.0;
-    return brightness > 0.6 ? QStringLiteral("black") : QStringLiteral("white");
-}
-
-QString theme_accent(const QString& theme_color) {
-    const QColor color = QColor::fromString(theme_color);
-    return color.isValid() ? color.name() : DEFAULT_THEME_COLOR;
-}
-
 DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     : QWidget(nullptr), settings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")),
       _desktop(environment.desktop ? environment.desktop : &platform::system_desktop()),
@@ -73,7 +49,8 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     _server_query_inflight = false;
     // Kept as stored, also when it is no colour: the sheets take it through theme_accent, and the
     // store keeps the user's text until a colour is chosen in the settings.
-    theme_color = config.contains("theme_color") ? value_text(config["theme_color"]) : DEFAULT_THEME_COLOR;
+    theme_color =
+        config.contains(config_key::theme_color) ? value_text(config[config_key::theme_color]) : DEFAULT_THEME_COLOR;
     setWindowTitle(QStringLiteral("Vantorel ") + QStringLiteral(VANTOREL_SERVER_HOST) +
                    QStringLiteral(" - by Kestrafin"));
     resize(900, 600);
@@ -181,14 +158,18 @@ void DezeVazavuze::_build_ui() {
     account_table->verticalHeader()->setVisible(false);
     main_layout->addWidget(account_table);
     account_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
-    connect(account_table, &QTableWidget::cellChanged, this,
-            [this](int row, int column) { update_account_from_table(row, column); });
+    connect(account_table, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        run_guarded(
+            "update_account_from_table", [&] { update_account_from_table(row, column); },
+            [this] { updating_table = false; });
+    });
     connect(account_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { _defer_auto_resize(); });
-    connect(account_table, &QTableWidget::itemSelectionChanged, this, [this] { _update_launch_button_state(); });
+    connect(account_table, &QTableWidget::itemSelectionChanged, this,
+            guarded(nullptr, [this] { _update_launch_button_state(); }));
     updating_table = false;
     account_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(account_table, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { guarded("show_context_menu", [this, pos] { show_context_menu(pos); })(); });
+            [this](const QPoint& pos) { run_guarded("show_context_menu", [&] { show_context_menu(pos); }); });
 
     _schedule_next_server_poll(true, false);
 
@@ -215,7 +196,8 @@ void DezeVazavuze::_build_ui() {
     main_layout->addLayout(btn_layout);
     connect(btn_add, &QPushButton::clicked, this, guarded("add_account", [this] { add_account(); }));
     connect(btn_remove, &QPushButton::clicked, this, guarded("remove_account", [this] { remove_account(); }));
-    connect(btn_launch, &QPushButton::clicked, this, guarded("launch_handler", [this] { launch_handler(); }));
+    // The launch's failures are reported without a name, as every step of a launch reports them.
+    connect(btn_launch, &QPushButton::clicked, this, guarded(nullptr, [this] { launch_handler(); }));
     connect(btn_close_all, &QPushButton::clicked, this,
             guarded("close_all_accounts", [this] { close_all_accounts(); }));
 
@@ -230,119 +212,16 @@ void DezeVazavuze::_build_ui() {
 
 void DezeVazavuze::apply_theme() {
     const QString accent = theme_accent(theme_color);
-    const QString lighter = QColor(accent).lighter(120).name();
-    const QString hover_color = QColor(accent).lighter(160).name();
-    const QString text_color_on_hover = text_color_for_background(QColor(hover_color));
-    const QString text_color_on_header = text_color_for_background(QColor(accent));
-
-    setStyleSheet(QStringLiteral(R"(
-QWidget {
-    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #1e222a);
-    color: #eaeaea;
-    font-family: 'Segoe UI', Roboto, Arial;
-    font-size: 14px;
-}
-QPushButton {
-    border: 2px solid %1;
-    border-radius: 10px;
-    padding: 10px 20px;
-    font-weight: 600;
-    color: #e0e0e0;
-}
-QPushButton:hover {
-    background-color: %1;
-    color: %2;
-}
-QScrollBar::handle:vertical {
-    background: %1;
-    border-radius: 4px;
-}
-)")
-                      .arg(accent, text_color_on_hover));
-
-    top_bar->setStyleSheet(QStringLiteral(R"(
-#topBar {
-    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c1f26, stop:1 #181a20);
-    border-bottom: 2px solid %1;
-}
-#titleStreak {
-    background: transparent;
-    border: none;
-}
-#titleStreak QLabel {
-    background: transparent;
-    border: none;
-}
-)")
-                               .arg(accent));
-
-    title_label->setStyleSheet(QStringLiteral(R"(
-QLabel#appTitle {
-    color: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);
-    font-size: 26px;
-    font-weight: 800;
-    letter-spacing: 2px;
-}
-)")
-                                   .arg(accent, lighter));
+    setStyleSheet(window_sheet(accent));
+    top_bar->setStyleSheet(top_bar_sheet(accent));
+    title_label->setStyleSheet(title_sheet(accent));
 
     // The top-bar buttons wear the same outline as the plain action buttons.
     const QString top_button_sheet = _get_base_button_style(false);
     btn_info->setStyleSheet(top_button_sheet);
     btn_settings->setStyleSheet(top_button_sheet);
 
-    account_table->setStyleSheet(QStringLiteral(R"(
-QTableWidget {
-    background-color: #1e1e1e;
-    color: #ffffff;
-    font-size: 14px;
-    border-radius: 8px;
-    gridline-color: rgba(255, 255, 255, 25);
-    border: 1px solid #2a2a2a;
-}
-QHeaderView::section {
-    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);
-    color: %3;
-    font-weight: bold;
-    padding: 6px;
-    border: none;
-    border-right: 1px solid rgba(0, 0, 0, 60);
-}
-QTableWidget::item:!selected {
-    background-color: #25282e;
-}
-QTableWidget::item:!selected:alternate {
-    background-color: #1f2227;
-}
-QTableWidget::item:hover:!selected {
-    background-color: %4;
-    color: %5;
-}
-QTableWidget::item:selected {
-    background-color: %1;
-    color: %3;
-    font-weight: bold;
-    border: none;
-}
-QScrollBar:vertical {
-    background: #1c1c1c;
-    width: 12px;
-    margin: 2px 0 2px 0;
-    border-radius: 6px;
-}
-QScrollBar::handle:vertical {
-    background: %1;
-    min-height: 20px;
-    border-radius: 6px;
-}
-QScrollBar::handle:vertical:hover {
-    background: %2;
-}
-QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {
-    height: 0;
-}
-)")
-                                     .arg(accent, lighter, text_color_on_header, hover_color, text_color_on_hover));
+    account_table->setStyleSheet(account_table_sheet(accent));
 
     _style_launch_button(account_table->selectionModel()->selectedRows());
     btn_add->setStyleSheet(_get_base_button_style());
@@ -381,10 +260,10 @@ std::optional<QDate> parse_streak_date(const Json& value) {
 
 void DezeVazavuze::update_streak() {
     const QDate today = now().date();
-    const Json last = config.contains("last_streak_date") ? config["last_streak_date"] : Json();
+    const Json last = config.contains(config_key::last_streak_date) ? config[config_key::last_streak_date] : Json();
     long long streak = 0;
-    if (config.contains("streak_count") && config["streak_count"].is_number_integer())
-        streak = config["streak_count"].get<long long>();
+    if (config.contains(config_key::streak_count) && config[config_key::streak_count].is_number_integer())
+        streak = config[config_key::streak_count].get<long long>();
 
     if (last.is_null() || (last.is_string() && last.get<std::string>().empty())) {
         streak = 1;
@@ -398,15 +277,15 @@ void DezeVazavuze::update_streak() {
             streak = 1;
     }
 
-    config["last_streak_date"] = to_json(today.toString(QStringLiteral("yyyy-MM-dd")));
-    config["streak_count"] = streak;
+    config[config_key::last_streak_date] = to_json(today.toString(QStringLiteral("yyyy-MM-dd")));
+    config[config_key::streak_count] = streak;
     save_config();
     streak_label->setText(QString::number(streak));
 }
 
 void DezeVazavuze::schedule_streak_midnight() {
     const qint64 ms = msecs_until_next_midnight(now().time());
-    QTimer::singleShot(std::chrono::milliseconds(ms), this, [this] { _on_midnight(); });
+    QTimer::singleShot(std::chrono::milliseconds(ms), this, guarded("_on_midnight", [this] { _on_midnight(); }));
 }
 void DezeVazavuze::_on_midnight() {
     update_streak();
@@ -618,16 +497,16 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
     auto* general_layout = new QVBoxLayout(general_box);
     general_layout->setSpacing(10);
     chk_sleep = new QCheckBox(QStringLiteral("💤 Run /sleep after login"));
-    chk_sleep->setChecked(config_flag(config, "auto_sleep"));
+    chk_sleep->setChecked(config_flag(config, config_key::auto_sleep));
     chk_minimize = new QCheckBox(QStringLiteral("🗕 Minimize game after login"));
-    chk_minimize->setChecked(config_flag(config, "minimize_after_login"));
+    chk_minimize->setChecked(config_flag(config, config_key::minimize_after_login));
     general_layout->addWidget(chk_sleep);
     general_layout->addWidget(chk_minimize);
     general_layout->addSpacing(6);
 
     auto* folder_layout = new QHBoxLayout;
     auto* folder_label = new QLabel(QStringLiteral("📂 GTA folder:"));
-    const QString samp_path = field_text(config, "samp_path");
+    const QString samp_path = field_text(config, config_key::samp_path);
     folder_path = new QLabel(samp_path.isEmpty() ? QStringLiteral("Neselectat") : samp_path);
     folder_path->setStyleSheet(QStringLiteral("color: #e5c07b; margin-left: 6px;"));
     btn_folder = new QPushButton(QStringLiteral("Browse…"));
@@ -640,7 +519,7 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
     general_layout->addSpacing(6);
     layout->addWidget(general_box);
 
-    current_color = field_text(config, "theme_color", parent->theme_color);
+    current_color = field_text(config, config_key::theme_color, parent->theme_color);
 
     auto* ui_box = new QGroupBox(QStringLiteral("🎨 Tema"));
     auto* ui_layout = new QHBoxLayout(ui_box);
@@ -682,12 +561,8 @@ SettingsDialog::SettingsDialog(DezeVazavuze* parent) : QDialog(parent), parent_w
 
 void SettingsDialog::_update_button_styles() {
     const QString accent = theme_accent(current_color);
-    const QString hover_text = text_color_for_background(QColor(accent));
     const QString sheet =
-        QStringLiteral("QPushButton { background-color: transparent; color: white; border: 2px solid %1;"
-                       " border-radius: 8px; padding: 6px 18px; font-weight: bold; }"
-                       "QPushButton:hover { background-color: %1; color: %2; }")
-            .arg(accent, hover_text);
+        outline_button_sheet(OutlineButton::dialog, accent, text_color_for_background(QColor(accent)));
     for (QAbstractButton* button : buttons->buttons())
         button->setStyleSheet(sheet);
 }
@@ -716,7 +591,7 @@ void SettingsDialog::select_default_folder() {
         QFileDialog::getExistingDirectory(this, QStringLiteral("Selectează folderul implicit GTA"), QString());
     if (folder.isEmpty())
         return;
-    if (!QFileInfo::exists(join_native_path(folder, QStringLiteral("samp.exe")))) {
+    if (!folder_has_client(folder)) {
         show_temp_message(this, QStringLiteral("Folder invalid"),
                           QStringLiteral("Fișierul 'samp.exe' nu a fost găsit în:\n") + folder, 4000);
         return;
@@ -727,11 +602,11 @@ void SettingsDialog::select_default_folder() {
 
 void SettingsDialog::apply_changes() {
     Json& config = parent_widget->config;
-    config["auto_sleep"] = chk_sleep->isChecked();
-    config["minimize_after_login"] = chk_minimize->isChecked();
-    config["theme_color"] = to_json(current_color);
+    config[config_key::auto_sleep] = chk_sleep->isChecked();
+    config[config_key::minimize_after_login] = chk_minimize->isChecked();
+    config[config_key::theme_color] = to_json(current_color);
     if (selected_folder)
-        config["samp_path"] = to_json(*selected_folder);
+        config[config_key::samp_path] = to_json(*selected_folder);
     parent_widget->save_config();
     parent_widget->theme_color = current_color;
     parent_widget->apply_theme();

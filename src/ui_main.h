@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme.h"
 #include "utils/json_text.h"
 #include "utils/server_status.h"
 
@@ -185,15 +186,6 @@ public:
     QPushButton* btn_check_update = nullptr;
     QDialogButtonBox* buttons = nullptr;
 };
-
-// Text colour for a background by its brightness: "black" above 0.6, otherwise "white".
-QString text_color_for_background(const QColor& color);
-
-// The accent colour that is put into style sheets. The stored theme colour is text that the user
-// may have edited by hand; only what QColor reads as a colour is used, written as #rrggbb, and
-// anything else gives the default accent.
-inline const QString DEFAULT_THEME_COLOR = QStringLiteral("#4a90e2");
-QString theme_accent(const QString& theme_color);
 
 // Milliseconds from a local time of day to the next local midnight: 1 to 86,400,000 (a full day
 // at exactly midnight), the fraction of a millisecond dropped.

@@ -47,6 +47,8 @@ void minimize_gta_window(platform::Desktop& desktop) {
         if (is_gta_active(desktop))
             desktop.minimize(desktop.foreground_window());
     } catch (...) {
+        // Minimising is a courtesy after the login: a window that cannot be minimised stays as it
+        // is, without a word, and the login goes on.
     }
 }
 
