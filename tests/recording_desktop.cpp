@@ -8,7 +8,9 @@
 
 RecordingDesktop::RecordingDesktop() : started_ms_(QDateTime::currentMSecsSinceEpoch()) {}
 
-qint64 RecordingDesktop::elapsed() const { return QDateTime::currentMSecsSinceEpoch() - started_ms_; }
+qint64 RecordingDesktop::elapsed() const {
+    return QDateTime::currentMSecsSinceEpoch() - started_ms_;
+}
 
 std::optional<std::string> RecordingDesktop::foreground_program_path() {
     ++foreground_program_queries;

@@ -27,16 +27,16 @@ public:
     platform::WindowHandle front_window = 1;
     QString front_program = QStringLiteral("C:\\Games\\GTA San Andreas\\gta_sa.exe");
     std::function<bool()> f9 = [] { return false; };
-    std::function<void()> on_foreground_query;   // called before each foreground-program read
-    bool fail_posts = false;                     // every post throws, as to a destroyed window
-    bool real_pauses = true;                     // pauses block like the real ones
+    std::function<void()> on_foreground_query; // called before each foreground-program read
+    bool fail_posts = false;                   // every post throws, as to a destroyed window
+    bool real_pauses = true;                   // pauses block like the real ones
 
     QList<Event> events;
     int foreground_program_queries = 0;
 
     // The characters posted (as text) to a window, in order.
     QString text_posted_to(platform::WindowHandle window) const;
-    QList<Event> posts() const;                  // everything but pauses
+    QList<Event> posts() const; // everything but pauses
 
     bool available() const override { return is_available; }
     platform::WindowHandle foreground_window() override { return front_window; }

@@ -31,7 +31,8 @@ void SaveCounter::drain() {
             return;
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            if ((event->mask & (IN_MOVED_TO | IN_CREATE)) && event->len > 0 && QString::fromLocal8Bit(event->name) == file_name_)
+            if ((event->mask & (IN_MOVED_TO | IN_CREATE)) && event->len > 0 &&
+                QString::fromLocal8Bit(event->name) == file_name_)
                 ++count_;
             offset += ssize_t(sizeof(inotify_event) + event->len);
         }

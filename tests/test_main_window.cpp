@@ -9,11 +9,11 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSvgWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -115,9 +115,9 @@ private Q_SLOTS:
         QCOMPARE(row2->itemAt(0)->widget(), window.btn_add);
         QCOMPARE(row2->itemAt(1)->widget(), window.btn_remove);
         const std::pair<QPushButton*, const char*> texts[] = {{window.btn_add, "➕ Add account"},
-                                                               {window.btn_remove, "🗑️ Delete account"},
-                                                               {window.btn_launch, "🚀 Launch all"},
-                                                               {window.btn_close_all, "❌ Close all"}};
+                                                              {window.btn_remove, "🗑️ Delete account"},
+                                                              {window.btn_launch, "🚀 Launch all"},
+                                                              {window.btn_close_all, "❌ Close all"}};
         for (const auto& [button, text] : texts) {
             QCOMPARE(button->text(), QString::fromUtf8(text));
             QCOMPARE(button->minimumHeight(), 50);

@@ -51,8 +51,10 @@ private Q_SLOTS:
     void console_line_and_folder_in_process_data() {
         QTest::addColumn<QString>("appdata_suffix");
         QTest::addColumn<QString>("expected_suffix");
-        QTest::newRow("plain") << "/roaming" << "/roaming/SampVantorel";
-        QTest::newRow("trailing separator") << "/roaming/" << "/roaming/SampVantorel";
+        QTest::newRow("plain") << "/roaming"
+                               << "/roaming/SampVantorel";
+        QTest::newRow("trailing separator") << "/roaming/"
+                                            << "/roaming/SampVantorel";
     }
     void console_line_and_folder_in_process() {
         QFETCH(QString, appdata_suffix);
@@ -67,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(FERNET_KEY_FILE, expected + "/fernet.key");
         QCOMPARE(KEYRING_SERVICE, QStringLiteral("SampVantorel"));
         QVERIFY(QDir(expected).exists());
-        QVERIFY(!QFile::exists(FERNET_KEY_FILE));   // the key file is made only when a key is needed
+        QVERIFY(!QFile::exists(FERNET_KEY_FILE)); // the key file is made only when a key is needed
         QVERIFY(!WIN32_AVAILABLE);
         QVERIFY(!REGISTRY_AVAILABLE);
 
@@ -103,11 +105,12 @@ private Q_SLOTS:
         QFETCH(QString, profile);
         QTemporaryDir dir;
         const QString appdata = dir.path() + profile;
-        const Run run = run_program({{"APPDATA", appdata}, {"XDG_CONFIG_HOME", dir.path() + "/config"},
-                                     {"HOME", dir.path()}},
-                                    {"LANG", "LC_ALL", "LC_CTYPE"}, QStringLiteral(VANTOREL_SOURCE_DIR));
+        const Run run =
+            run_program({{"APPDATA", appdata}, {"XDG_CONFIG_HOME", dir.path() + "/config"}, {"HOME", dir.path()}},
+                        {"LANG", "LC_ALL", "LC_CTYPE"}, QStringLiteral(VANTOREL_SOURCE_DIR));
         QVERIFY2(run.still_running, qPrintable(run.err));
-        QVERIFY2(run.out.startsWith(QStringLiteral(" Config dir: ") + appdata + "/SampVantorel\n"), qPrintable(run.out));
+        QVERIFY2(run.out.startsWith(QStringLiteral(" Config dir: ") + appdata + "/SampVantorel\n"),
+                 qPrintable(run.out));
         QVERIFY(QDir(appdata + "/SampVantorel").exists());
     }
 

@@ -3,6 +3,7 @@
 #include "platform/win32_support.h"
 
 #include <windows.h>
+
 #include <wincred.h>
 
 namespace platform {
@@ -32,7 +33,8 @@ std::optional<std::string> secret_text(const std::string& blob) {
     if (blob.size() % 2 == 0) {
         std::wstring wide(blob.size() / 2, L'\0');
         for (std::size_t i = 0; i < wide.size(); ++i)
-            wide[i] = wchar_t(static_cast<unsigned char>(blob[2 * i]) | static_cast<unsigned char>(blob[2 * i + 1]) << 8);
+            wide[i] =
+                wchar_t(static_cast<unsigned char>(blob[2 * i]) | static_cast<unsigned char>(blob[2 * i + 1]) << 8);
         if (!wide.empty() && wide.front() == 0xFEFF)
             wide.erase(0, 1);
         if (auto text = win32::to_utf8(wide))

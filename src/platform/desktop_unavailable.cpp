@@ -29,8 +29,12 @@ Desktop& system_desktop() {
 
 void request_system_dpi_awareness() {}
 
-bool registry_interface_available() { return false; }
+bool registry_interface_available() {
+    return false;
+}
 
-void write_samp_gta_path(const std::string&) { throw PlatformError(0, "no registry on this system"); }
+void write_samp_gta_path(const std::string&) {
+    throw PlatformError(0, "no registry on this system");
+}
 
 } // namespace platform

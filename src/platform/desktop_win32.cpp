@@ -68,7 +68,9 @@ const RegistryApi& registry_api() {
     return api;
 }
 
-HWND to_hwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+HWND to_hwnd(WindowHandle window) {
+    return reinterpret_cast<HWND>(window);
+}
 
 class Win32Desktop final : public Desktop {
 public:
@@ -160,7 +162,9 @@ void request_system_dpi_awareness() {
         set_process_dpi_awareness(1 /* PROCESS_SYSTEM_DPI_AWARE */);
 }
 
-bool registry_interface_available() { return registry_api().loaded; }
+bool registry_interface_available() {
+    return registry_api().loaded;
+}
 
 void write_samp_gta_path(const std::string& exe_path) {
     const RegistryApi& api = registry_api();

@@ -1,5 +1,5 @@
-#include "platform/process.h"
 #include "platform/platform_error.h"
+#include "platform/process.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Starting programs on Windows: CreateProcessW with CREATE_NO_WINDOW, no shell, the command line
 // built by the C run-time quoting rules so that the program's argv is exactly the vector given.
-#include "platform/process.h"
 #include "platform/command_line.h"
+#include "platform/process.h"
 #include "platform/win32_support.h"
 
 #include <windows.h>
@@ -66,7 +66,9 @@ void start_detached(const std::vector<std::string>& argv) {
 
 // CreateProcessW already looks a bare name up the way the task tools are found, and
 // start_detached neither waits for the process nor keeps a handle to it.
-void start_no_wait(const std::vector<std::string>& argv) { start_detached(argv); }
+void start_no_wait(const std::vector<std::string>& argv) {
+    start_detached(argv);
+}
 
 CapturedRun run_captured(const std::vector<std::string>& argv) {
     if (argv.empty())

@@ -26,9 +26,9 @@ std::optional<std::string> to_utf8(const std::wstring& text) {
 
 std::string system_message(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text;
     if (length > 0 && buffer != nullptr)
         text.assign(buffer, length);
@@ -42,6 +42,8 @@ std::string system_message(DWORD code) {
     return *utf8;
 }
 
-PlatformError error_for(DWORD code) { return PlatformError(long(code), system_message(code)); }
+PlatformError error_for(DWORD code) {
+    return PlatformError(long(code), system_message(code));
+}
 
 } // namespace platform::win32

@@ -26,8 +26,7 @@ PlatformError error_for(DWORD code);
 
 // Looks a function up in an already loaded or loadable system library; nothing when either is
 // missing. The library stays loaded for the rest of the run.
-template <typename Function>
-bool load_function(const wchar_t* library, const char* name, Function& function) {
+template <typename Function> bool load_function(const wchar_t* library, const char* name, Function& function) {
     function = nullptr;
     HMODULE module = GetModuleHandleW(library);
     if (module == nullptr)

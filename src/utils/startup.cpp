@@ -3,7 +3,6 @@
 #include "platform/desktop.h"
 #include "utils/errors.h"
 
-
 #include <cstdio>
 #include <filesystem>
 #include <string>

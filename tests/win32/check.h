@@ -19,16 +19,18 @@ inline void fail(const char* file, int line, const std::string& what) {
     ++failures();
 }
 
-inline std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-inline std::string quoted(const char* text) { return quoted(std::string(text)); }
-template <typename T>
-std::string quoted(const T& value) {
+inline std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+inline std::string quoted(const char* text) {
+    return quoted(std::string(text));
+}
+template <typename T> std::string quoted(const T& value) {
     return std::to_string(value);
 }
 
 // Runs one named case and reports it.
-template <typename Body>
-void run(const char* name, Body body) {
+template <typename Body> void run(const char* name, Body body) {
     const int before = failures();
     std::printf("RUN  %s\n", name);
     std::fflush(stdout);
@@ -45,18 +47,18 @@ inline int finish() {
 
 } // namespace check
 
-#define CHECK(condition)                                                                                        \
-    do {                                                                                                        \
-        if (!(condition))                                                                                       \
-            ::check::fail(__FILE__, __LINE__, #condition);                                                      \
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::check::fail(__FILE__, __LINE__, #condition);                                                             \
     } while (0)
 
-#define CHECK_EQ(actual, expected)                                                                              \
-    do {                                                                                                        \
-        const auto& check_actual_ = (actual);                                                                   \
-        const auto& check_expected_ = (expected);                                                               \
-        if (!(check_actual_ == check_expected_))                                                                \
-            ::check::fail(__FILE__, __LINE__,                                                                   \
-                          std::string(#actual " == " #expected ": got ") + ::check::quoted(check_actual_) +     \
-                              ", expected " + ::check::quoted(check_expected_));                                \
+#define CHECK_EQ(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        const auto& check_actual_ = (actual);                                                                          \
+        const auto& check_expected_ = (expected);                                                                      \
+        if (!(check_actual_ == check_expected_))                                                                       \
+            ::check::fail(__FILE__, __LINE__,                                                                          \
+                          std::string(#actual " == " #expected ": got ") + ::check::quoted(check_actual_) +            \
+                              ", expected " + ::check::quoted(check_expected_));                                       \
     } while (0)

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <windows.h>
+
 #include <wincred.h>
 
 #include <optional>
@@ -22,8 +23,8 @@ void write_credential(const std::wstring& target, const std::wstring& user, cons
     credential.CredentialBlob = reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()));
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     if (!CredWriteW(&credential, 0))
-        check::fail(__FILE__, __LINE__, "CredWriteW failed for " + test::utf8(target) + ": " +
-                                            test::system_text(GetLastError()));
+        check::fail(__FILE__, __LINE__,
+                    "CredWriteW failed for " + test::utf8(target) + ": " + test::system_text(GetLastError()));
 }
 
 // The blob of a text as the system's own tools store it: UTF-16 little-endian, no terminator.
@@ -41,7 +42,9 @@ void clear_credentials() {
     CredDeleteW(COMPOUND.c_str(), CRED_TYPE_GENERIC, 0);
 }
 
-std::optional<std::string> read_key() { return platform::read_credential("SampVantorel", "fernet_key"); }
+std::optional<std::string> read_key() {
+    return platform::read_credential("SampVantorel", "fernet_key");
+}
 
 void expect_found(const std::optional<std::string>& found, const std::string& expected, int line) {
     if (!found)
@@ -86,7 +89,10 @@ void test_blob_forms() {
     };
     const Case cases[] = {
         {"UTF-16 with letters outside ASCII", utf16_blob(L"cheie-ș-😀"), std::string("cheie-ș-😀")},
-        {"UTF-16 with a byte-order mark", utf16_blob(L"\xFEFF" L"marked"), std::string("marked")},
+        {"UTF-16 with a byte-order mark",
+         utf16_blob(L"\xFEFF"
+                    L"marked"),
+         std::string("marked")},
         {"UTF-8 of odd length", "abc", std::string("abc")},
         // x, Arabic alef, y: as UTF-16 a high surrogate without its low half.
         {"UTF-8 that is no UTF-16", "x\xD8\xA7y", std::string("x\xD8\xA7y")},

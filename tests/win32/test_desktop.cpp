@@ -14,7 +14,9 @@ namespace {
 using platform::Desktop;
 using platform::WindowHandle;
 
-WindowHandle handle_of(HWND window) { return reinterpret_cast<WindowHandle>(window); }
+WindowHandle handle_of(HWND window) {
+    return reinterpret_cast<WindowHandle>(window);
+}
 
 // The game test and the minimising as the automation combines them: only the game's window, and
 // only while it is in front, is minimised.
@@ -73,12 +75,8 @@ void test_foreground_program(const ProgramCase& program) {
 
 void test_foreground_programs() {
     const ProgramCase cases[] = {
-        {L"gta_sa.exe", true},
-        {L"GTA_SA.EXE", true},
-        {L"Gta_Sa.Exe", true},
-        {L"xgta_sa.exe.exe", false},
-        {L"gta_sa.exe.exe", false},
-        {L"gta_sa.exe2.exe", false},
+        {L"gta_sa.exe", true},       {L"GTA_SA.EXE", true},      {L"Gta_Sa.Exe", true},
+        {L"xgta_sa.exe.exe", false}, {L"gta_sa.exe.exe", false}, {L"gta_sa.exe2.exe", false},
     };
     for (const auto& program : cases) {
         std::printf("  program %s\n", test::utf8(program.file_name).c_str());

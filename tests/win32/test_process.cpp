@@ -24,7 +24,9 @@ std::wstring lower(std::wstring text) {
     return text;
 }
 
-std::wstring folder_of(const std::wstring& path) { return std::filesystem::path(path).parent_path().wstring(); }
+std::wstring folder_of(const std::wstring& path) {
+    return std::filesystem::path(path).parent_path().wstring();
+}
 
 std::wstring current_directory() {
     std::wstring path(32768, L'\0');
@@ -97,19 +99,8 @@ std::optional<std::string> wait_for_file(const std::wstring& path) {
 void test_client_receives_exact_arguments() {
     // Nicknames that the command-line quoting must carry through unchanged.
     const std::string nicknames[] = {
-        "Dravik",
-        "Ion Popescu",
-        "tab\there",
-        "say \"hi\"",
-        "back\\slash",
-        "ends\\",
-        "ends in space \\",
-        "two\\\\",
-        "quote\\\"after",
-        "\\\\\"both\\\\",
-        "\"",
-        "Ștefan 😀",
-        "",
+        "Dravik",  "Ion Popescu",    "tab\there",      "say \"hi\"", "back\\slash", "ends\\", "ends in space \\",
+        "two\\\\", "quote\\\"after", "\\\\\"both\\\\", "\"",         "Ștefan 😀",    "",
     };
     test::TempDir folder(L"client");
     const std::wstring game_folder = folder.file(L"GTA San Andreas");

@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <vector>

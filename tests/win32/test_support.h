@@ -35,14 +35,16 @@ inline std::wstring self_path() {
     return path;
 }
 
-inline std::wstring file_name_of(const std::wstring& path) { return std::filesystem::path(path).filename().wstring(); }
+inline std::wstring file_name_of(const std::wstring& path) {
+    return std::filesystem::path(path).filename().wstring();
+}
 
 // The system's own text for an error code, as FormatMessageW gives it.
 inline std::string system_text(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text(buffer != nullptr ? buffer : L"", length);
     if (buffer != nullptr)
         LocalFree(buffer);
@@ -58,8 +60,8 @@ public:
         wchar_t base[MAX_PATH + 1];
         GetTempPathW(MAX_PATH + 1, base);
         static unsigned counter = 0;
-        path_ = std::filesystem::path(base) /
-                (L"vantorel-" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+        path_ = std::filesystem::path(base) / (L"vantorel-" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) +
+                                               L"-" + std::to_wstring(++counter));
         std::filesystem::create_directories(path_);
     }
     TempDir(const TempDir&) = delete;
@@ -128,7 +130,9 @@ private:
     DWORD id_ = 0;
 };
 
-inline const wchar_t* window_class_name() { return L"VantorelTestWindow"; }
+inline const wchar_t* window_class_name() {
+    return L"VantorelTestWindow";
+}
 
 // The top-level test window with the given title, waiting up to ten seconds for it to appear.
 inline HWND wait_for_window(const std::wstring& title) {
@@ -174,8 +178,8 @@ inline void register_window_class(WNDPROC procedure) {
 }
 
 inline HWND open_window(const std::wstring& title) {
-    HWND window = CreateWindowExW(0, window_class_name(), title.c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 300, 200,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, window_class_name(), title.c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
     return window;
 }
