@@ -23,6 +23,9 @@ offline() {
         exec "$@"' offline "$@"
 }
 
+# Every C++ source keeps the project's format (.clang-format).
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTOREL_SERVER_HOST=127.0.0.1
 cmake --build build-test -j"$(nproc)"
 offline ctest --test-dir build-test --output-on-failure -j"$(nproc)"
