@@ -143,9 +143,9 @@ private Q_SLOTS:
                 return window != nullptr || program.state() == QProcess::NotRunning;
             },
             60000);
-        QVERIFY2(window != nullptr,
-                 qPrintable(QStringLiteral("no main window; windows: ") + window_titles(program.processId()) +
-                            QStringLiteral("; output: ") + QString::fromUtf8(program.readAllStandardOutput())));
+        if (window == nullptr)
+            QFAIL(qPrintable(QStringLiteral("no main window; windows: ") + window_titles(program.processId()) +
+                             QStringLiteral("; output: ") + QString::fromUtf8(program.readAllStandardOutput())));
         const QString expected_dir = env.appdata() + QStringLiteral("\\SampVantorel");
         QVERIFY(QTest::qWaitFor([&] { return program.bytesAvailable() > 0 || program.canReadLine(); }, 5000));
         const QByteArray first_line = unix_lines(program.readLine());
