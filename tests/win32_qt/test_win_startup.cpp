@@ -140,7 +140,11 @@ private Q_SLOTS:
             [&] {
                 window = nullptr;
                 EnumWindows(find_program_window, reinterpret_cast<LPARAM>(&window));
-                return window != nullptr || program.state() == QProcess::NotRunning;
+                // A stop at start-up shows its text in a box titled with the program's name.
+                return window != nullptr || program.state() == QProcess::NotRunning ||
+                       window_titles(program.processId())
+                           .split(QStringLiteral(", "))
+                           .contains(QStringLiteral("SampVantorel"));
             },
             60000);
         if (window == nullptr)
