@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows layer (src/platform and tests/win32) with mingw-w64 into build-win32 and
-# runs its tests under wine, headless, in a fresh wine prefix inside that folder.
+# The Windows tests under wine, through CTest:
+# - the Windows layer (src/platform and tests/win32), cross-built here with mingw-w64 into
+#   build-win32 and run headless in a fresh wine prefix inside that folder;
+# - the whole program's Windows tests (tests/win32_qt), built by tools/build_windows.sh into
+#   build-win64 with the program itself, each in a private wine prefix, and the real executable on
+#   a private Xvfb display. They run in a network namespace of their own that has nothing but
+#   loopback, so that nothing they start (the real executable asks its built-in server host) can
+#   reach another address.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,4 +50,27 @@ fi
     wineserver -w
 } >>"$setup_log" 2>&1
 
+started=$SECONDS
 ctest --test-dir "$build" --output-on-failure -j4
+echo "Windows layer tests: $((SECONDS - started)) s"
+stop_wine
+
+win64=$root/build-win64
+if [ ! -f "$win64/tests/win32_qt/CTestTestfile.cmake" ]; then
+    if [ -n "${CI:-}" ]; then
+        echo "build-win64 holds no Windows tests of the program: tools/build_windows.sh must run first" >&2
+        exit 1
+    fi
+    echo "Windows tests of the program skipped: build-win64 is not built (bash tools/build_windows.sh)"
+    exit 0
+fi
+started=$SECONDS
+run_win64_tests='ctest --test-dir "$1" --output-on-failure -j4'
+if unshare --net true 2>/dev/null; then
+    unshare --net bash -c 'ip link set lo up && VANTOREL_LOOPBACK_ONLY_NETWORK=1 '"$run_win64_tests" _ "$win64"
+else
+    echo "no private network namespace here: the tests that run the real executable are skipped" \
+        "unless it was built with a loopback server host"
+    bash -c "$run_win64_tests" _ "$win64"
+fi
+echo "Windows tests of the program: $((SECONDS - started)) s"

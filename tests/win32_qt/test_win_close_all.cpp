@@ -1,0 +1,182 @@
+// "Close all" on Windows: the program asks tasklist whether gta_sa.exe runs and ends it with the
+// system's taskkill, politely first and by force after two seconds. Wine's taskkill is real (its
+// /im and /f both work); wine's tasklist prints nothing at all, so a stand-in tasklist.exe lies in
+// the test's working folder, which the system searches before its own folders. It lists the real
+// processes, or prints recorded output of Windows' tasklist. Every game here runs in this test's
+// own wine prefix, so the tools see no process but the test's own.
+#include "win_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <tlhelp32.h>
+
+#include <memory>
+
+namespace {
+
+// What Windows' tasklist printed for the program's query (/fo csv /nh), with and without a match.
+const QByteArray RECORDED_MATCH = "\"gta_sa.exe\",\"5812\",\"Console\",\"1\",\"412,376 K\"\r\n"
+                                  "\"gta_sa.exe\",\"7044\",\"Console\",\"1\",\"398,120 K\"\r\n";
+const QByteArray RECORDED_MATCH_UPPER = "\"GTA_SA.EXE\",\"5812\",\"Console\",\"1\",\"412,376 K\"\r\n";
+const QByteArray RECORDED_NO_MATCH = "INFO: No tasks are running which match the specified criteria.\r\n";
+
+bool process_running(const QString& image) {
+    bool found = false;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (snapshot != INVALID_HANDLE_VALUE && Process32FirstW(snapshot, &entry)) {
+        do
+            found = found || QString::fromWCharArray(entry.szExeFile).compare(image, Qt::CaseInsensitive) == 0;
+        while (Process32NextW(snapshot, &entry));
+    }
+    if (snapshot != INVALID_HANDLE_VALUE)
+        CloseHandle(snapshot);
+    return found;
+}
+
+bool wait_until_no_process(const QString& image, int ms) {
+    return QTest::qWaitFor([&] { return !process_running(image); }, ms);
+}
+
+class Game {
+public:
+    Game(const QString& folder, bool stubborn) {
+        const QString path = folder + QStringLiteral("\\gta_sa.exe");
+        QFile::copy(helper_program(QStringLiteral("gta_sa.exe")), path);
+        process_.start(path, stubborn ? QStringList{QStringLiteral("--stubborn")} : QStringList{});
+        process_.waitForStarted(10000);
+        events_ = folder;
+    }
+    ~Game() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool ready() const { return game_events(events_).contains(QStringLiteral("window")); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    QString report() const {
+        return QStringLiteral("exit code %1, events: %2")
+            .arg(process_.exitCode())
+            .arg(game_events(events_).join(QStringLiteral(", ")));
+    }
+    // Waits with the event loop running, so that the program's timers (the forced end) go on.
+    bool ended_within(int ms) {
+        return QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; }, ms);
+    }
+
+private:
+    QProcess process_;
+    QString events_;
+};
+
+} // namespace
+
+class TestWinCloseAll : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WinTestEnvironment> env_;
+    QString tools_;
+    QString previous_;
+
+    void use_recorded_output(const QByteArray& output) {
+        QFile file(tools_ + QStringLiteral("\\tasklist_output.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(output);
+    }
+
+private Q_SLOTS:
+    void init() {
+        env_ = std::make_unique<WinTestEnvironment>();
+        tools_ = env_->make_folder(QStringLiteral("lansator"));
+        QVERIFY(QFile::copy(helper_program(QStringLiteral("tasklist.exe")), tools_ + QStringLiteral("\\tasklist.exe")));
+        previous_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tools_));
+    }
+    void cleanup() {
+        // The program's task tools run on their own: a late forced end must not reach the next
+        // case's game.
+        QVERIFY(wait_until_no_process(QStringLiteral("taskkill.exe"), 30000));
+        QDir::setCurrent(previous_);
+        close_game_windows();
+        env_.reset();
+    }
+
+    void games_are_ended_data() {
+        QTest::addColumn<bool>("stubborn");
+        QTest::newRow("ends when asked") << false;
+        QTest::newRow("ignores the polite request") << true;
+    }
+    void games_are_ended() {
+        QFETCH(bool, stubborn);
+        Game first(env_->make_folder(QStringLiteral("GTA 1")), stubborn);
+        Game second(env_->make_folder(QStringLiteral("GTA Ș 2")), false);
+        QTRY_VERIFY_WITH_TIMEOUT(first.ready() && second.ready(), 20000);
+        auto window = make_window();
+        window->btn_close_all->click();
+        QVERIFY(window->btn_close_all->isEnabled());
+        QVERIFY(second.ended_within(15000));
+        if (stubborn) {
+            // The polite request does not end it; the forced end two seconds later does.
+            QTest::qWait(1000);
+            QVERIFY(first.running());
+        }
+        QVERIFY(first.ended_within(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!open_temp_messages(window.get()).isEmpty(), 10000);
+        const TempMessage message = open_temp_messages(window.get()).first();
+        QCOMPARE(message.title, QStringLiteral("Succes"));
+        QCOMPARE(message.text, QStringLiteral("All GTA SA instances closed!"));
+    }
+
+    void no_game_flashes_the_button() {
+        auto window = make_window();
+        QPushButton* button = window->btn_close_all;
+        const QString style = button->styleSheet();
+        button->click();
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->styleSheet().contains(QStringLiteral("border: 2px solid red;")));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+        QCOMPARE(button->styleSheet(), style);
+        QTest::qWait(2500);
+        QVERIFY(open_temp_messages(window.get()).isEmpty());
+    }
+
+    // The decision rests on what tasklist printed: Windows' own output, recorded, with the game
+    // running meanwhile (stubborn, so that only the forced end would stop it).
+    void recorded_tasklist_output_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<bool>("seen_as_running");
+        QTest::newRow("two games") << RECORDED_MATCH << true;
+        QTest::newRow("upper-case image name") << RECORDED_MATCH_UPPER << true;
+        QTest::newRow("no match") << RECORDED_NO_MATCH << false;
+        QTest::newRow("nothing at all, as wine prints") << QByteArray() << false;
+    }
+    void recorded_tasklist_output() {
+        QFETCH(QByteArray, output);
+        QFETCH(bool, seen_as_running);
+        use_recorded_output(output);
+        Game game(env_->make_folder(QStringLiteral("GTA")), true);
+        QTRY_VERIFY_WITH_TIMEOUT(game.ready(), 20000);
+        auto window = make_window();
+        window->btn_close_all->click();
+        QCOMPARE(window->btn_close_all->isEnabled(), seen_as_running);
+        if (seen_as_running) {
+            QVERIFY(game.ended_within(20000));
+            QTRY_VERIFY_WITH_TIMEOUT(!open_temp_messages(window.get()).isEmpty(), 10000);
+            QCOMPARE(open_temp_messages(window.get()).first().title, QStringLiteral("Succes"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(window->btn_close_all->isEnabled(), 5000);
+            QTest::qWait(2500);
+            QVERIFY2(game.running(), qPrintable(game.report()));
+            QVERIFY(open_temp_messages(window.get()).isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestWinCloseAll)
+#include "test_win_close_all.moc"

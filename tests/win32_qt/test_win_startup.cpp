@@ -1,0 +1,169 @@
+// Start-up on Windows with a user profile outside the ANSI code page: APPDATA read as wide text,
+// the configuration folder created under it, the console line in UTF-8, the key file made there,
+// and the real executable started with such a profile.
+#include "win_test_support.h"
+
+#include "build_config.h"
+#include "utils/errors.h"
+#include "utils/key_store.h"
+#include "utils/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// A path of the build machine as wine's programs see it (drive Z: is the root folder).
+QString wine_path(const char* unix_path) {
+    return QStringLiteral("Z:") + QDir::toNativeSeparators(QString::fromUtf8(unix_path));
+}
+
+// Line ends as the C run-time writes them to a file in text mode.
+QByteArray unix_lines(QByteArray bytes) {
+    return bytes.replace("\r\n", "\n");
+}
+
+BOOL CALLBACK find_program_window(HWND window, LPARAM found) {
+    wchar_t title[256];
+    const int length = GetWindowTextW(window, title, 256);
+    if (length > 0 && QString::fromWCharArray(title, length).startsWith(QStringLiteral("Vantorel ")) &&
+        IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct ProcessWindows {
+    DWORD process_id;
+    QStringList titles;
+};
+
+BOOL CALLBACK collect_process_window(HWND window, LPARAM found) {
+    auto* windows = reinterpret_cast<ProcessWindows*>(found);
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    wchar_t title[256];
+    const int length = GetWindowTextW(window, title, 256);
+    if (process_id == windows->process_id && IsWindowVisible(window))
+        windows->titles << QString::fromWCharArray(title, length);
+    return TRUE;
+}
+
+// The titles of the visible windows of a process (a start-up stop shows a message box).
+QString window_titles(qint64 process_id) {
+    ProcessWindows windows{DWORD(process_id), {}};
+    EnumWindows(collect_process_window, reinterpret_cast<LPARAM>(&windows));
+    return windows.titles.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class TestWinStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void profile_outside_the_ansi_code_page_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("Romanian") << QStringLiteral("Ștefan");
+        QTest::newRow("CJK") << QStringLiteral("李小龙");
+        QTest::newRow("both, with a space") << QStringLiteral("Ștefan 李");
+    }
+    void profile_outside_the_ansi_code_page() {
+        QFETCH(QString, profile);
+        WinTestEnvironment env(profile, false);
+        QVERIFY(env.appdata().contains(profile));
+
+        QByteArray console;
+        QString failure;
+        {
+            StdoutCapture out;
+            try {
+                init_core_services();
+            } catch (const StartupError& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            console = unix_lines(out.bytes());
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("the start stopped: ") + failure));
+        const QString expected_dir = env.appdata() + QStringLiteral("\\SampVantorel");
+        QCOMPARE(CONFIG_DIR, expected_dir);
+        QVERIFY(QFileInfo(expected_dir).isDir());
+        QCOMPARE(QDir(env.appdata()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"SampVantorel"});
+        QCOMPARE(FERNET_KEY_FILE, expected_dir + QStringLiteral("\\fernet.key"));
+        QCOMPARE(console, " Config dir: " + expected_dir.toUtf8() + "\n");
+
+        // The first encryption makes the key file in that folder.
+        QVERIFY(!QFileInfo::exists(env.key_file()));
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        QVERIFY(QFileInfo(env.key_file()).isFile());
+        QCOMPARE(QFileInfo(env.key_file()).size(), qint64(44));
+        QCOMPARE(decrypt_password(Json(token.toStdString())), std::optional(QStringLiteral("secret")));
+    }
+
+    void unusable_appdata_stops_the_start_data() {
+        QTest::addColumn<bool>("unset");
+        QTest::newRow("unset") << true;
+        QTest::newRow("names a file") << false;
+    }
+    void unusable_appdata_stops_the_start() {
+        QFETCH(bool, unset);
+        WinTestEnvironment env(QStringLiteral("Dravik"), false);
+        if (unset) {
+            set_environment(L"APPDATA", std::nullopt);
+        } else {
+            QFile file(env.appdata() + QStringLiteral("\\SampVantorel"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY_THROWS_EXCEPTION(StartupError, init_core_services());
+    }
+
+    // The real program with such a profile: the console line in UTF-8, the folder, its window, and
+    // exit status 0 after the window is closed.
+    void executable_with_a_romanian_profile() {
+        if (!loopback_only_network())
+            QSKIP("the executable asks its built-in server host: run it in a loopback-only network");
+        WinTestEnvironment env(QStringLiteral("Ștefan 李"), false);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("APPDATA"), env.appdata());
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(wine_path(VANTOREL_SOURCE_DIR));
+        program.start(wine_path(VANTOREL_EXECUTABLE), {});
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+
+        HWND window = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                window = nullptr;
+                EnumWindows(find_program_window, reinterpret_cast<LPARAM>(&window));
+                // A stop at start-up shows its text in a box titled with the program's name.
+                return window != nullptr || program.state() == QProcess::NotRunning ||
+                       window_titles(program.processId())
+                           .split(QStringLiteral(", "))
+                           .contains(QStringLiteral("SampVantorel"));
+            },
+            60000);
+        if (window == nullptr)
+            QFAIL(qPrintable(QStringLiteral("no main window; windows: ") + window_titles(program.processId()) +
+                             QStringLiteral("; output: ") + QString::fromUtf8(program.readAllStandardOutput())));
+        const QString expected_dir = env.appdata() + QStringLiteral("\\SampVantorel");
+        QVERIFY(QTest::qWaitFor([&] { return program.bytesAvailable() > 0 || program.canReadLine(); }, 5000));
+        const QByteArray first_line = unix_lines(program.readLine());
+        QCOMPARE(first_line, " Config dir: " + expected_dir.toUtf8() + "\n");
+        QVERIFY(QFileInfo(expected_dir).isDir());
+
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // The start saved the store (the streak's first day) in the registry.
+        QVERIFY(registry_value(STORE_KEY, QStringLiteral("accounts_json")).has_value());
+    }
+};
+
+QTEST_MAIN(TestWinStartup)
+#include "test_win_startup.moc"
