@@ -103,3 +103,17 @@ struct LaunchWindow {
         return count;
     }
 };
+
+// Base of the launch tests: every test function gets a private environment of its own and a
+// fresh window typing into a recording desktop.
+class LaunchTestCase : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<LaunchWindow> w;
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+};

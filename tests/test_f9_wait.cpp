@@ -17,22 +17,10 @@ double wall_clock_now() {
 
 } // namespace
 
-class TestF9Wait : public QObject {
+class TestF9Wait : public LaunchTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<LaunchWindow> w;
-
 private Q_SLOTS:
-    void init() {
-        env = std::make_unique<TestEnvironment>();
-        w = std::make_unique<LaunchWindow>();
-    }
-    void cleanup() {
-        w.reset();
-        env.reset();
-    }
-
     // F9 already pressed at the first poll: the shortest measurement, 7 s, is stored and shown,
     // and the typing goes on at once.
     void f9_at_the_first_poll_stores_seven_data() {

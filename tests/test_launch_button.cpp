@@ -8,22 +8,10 @@
 
 using Kind = RecordingDesktop::Event::Kind;
 
-class TestLaunchButton : public QObject {
+class TestLaunchButton : public LaunchTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<LaunchWindow> w;
-
 private Q_SLOTS:
-    void init() {
-        env = std::make_unique<TestEnvironment>();
-        w = std::make_unique<LaunchWindow>();
-    }
-    void cleanup() {
-        w.reset();
-        env.reset();
-    }
-
     void labels_follow_the_selection() {
         Json accounts = Json::array();
         for (const char* nick : {"Ana", "Bogdan", "Cezar"})

@@ -4,22 +4,10 @@
 
 using Kind = RecordingDesktop::Event::Kind;
 
-class TestLaunchCancel : public QObject {
+class TestLaunchCancel : public LaunchTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<LaunchWindow> w;
-
 private Q_SLOTS:
-    void init() {
-        env = std::make_unique<TestEnvironment>();
-        w = std::make_unique<LaunchWindow>();
-    }
-    void cleanup() {
-        w.reset();
-        env.reset();
-    }
-
     // A cancel click in every phase of an account: the button shows "Cancelling..." at once and
     // is back 1000 ms later, the pending step of the account stops it, and the second account of
     // the sequence is never launched. Each row then waits past the last step the first account

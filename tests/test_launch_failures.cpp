@@ -6,22 +6,10 @@
 
 using Kind = RecordingDesktop::Event::Kind;
 
-class TestLaunchFailures : public QObject {
+class TestLaunchFailures : public LaunchTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<LaunchWindow> w;
-
 private Q_SLOTS:
-    void init() {
-        env = std::make_unique<TestEnvironment>();
-        w = std::make_unique<LaunchWindow>();
-    }
-    void cleanup() {
-        w.reset();
-        env.reset();
-    }
-
     void failures_before_the_client_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("title");

@@ -8,22 +8,10 @@
 using Kind = RecordingDesktop::Event::Kind;
 
 // The accounts here wait no delay: the typing starts as soon as the client has.
-class TestLoginTyping : public QObject {
+class TestLoginTyping : public LaunchTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<LaunchWindow> w;
-
 private Q_SLOTS:
-    void init() {
-        env = std::make_unique<TestEnvironment>();
-        w = std::make_unique<LaunchWindow>();
-    }
-    void cleanup() {
-        w.reset();
-        env.reset();
-    }
-
     // The game comes to the front at the ninth check, about 4000 ms after the first.
     void focus_found_at_the_ninth_check() {
         const QString token = encrypt_password(QStringLiteral("secret"));
