@@ -214,37 +214,6 @@ QByteArray StdoutCapture::bytes() {
 // Modal boxes and temporary messages
 // ---------------------------------------------------------------------------------------------
 
-ModalWatcher::ModalWatcher() : timer_(std::make_unique<QTimer>()) {
-    timer_->setInterval(20);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] { poll(); });
-    timer_->start();
-}
-
-ModalWatcher::~ModalWatcher() = default;
-
-void ModalWatcher::poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) {
-        last_ = nullptr;
-        return;
-    }
-    if (modal == last_)
-        return;
-    last_ = modal;
-    SeenModal seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), QString()};
-    if (auto* box = qobject_cast<QMessageBox*>(modal))
-        seen.text = box->text();
-    seen_.append(seen);
-    QTimer::singleShot(0, modal, [modal] {
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            box->accept();
-        else if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    });
-}
-
 QList<TempMessage> open_temp_messages(QWidget* parent) {
     QList<TempMessage> messages;
     for (QDialog* dialog : parent->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {

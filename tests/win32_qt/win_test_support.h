@@ -4,6 +4,7 @@
 // settings store, SA-MP value and credential set per test, the raw registry, the console capture,
 // the modal-box watcher, game folders with the helper programs, and the main window pointed at the
 // loopback server.
+#include "modal_watcher.h"
 #include "ui_main.h"
 
 #include <QByteArray>
@@ -87,28 +88,6 @@ private:
     int saved_fd_ = -1;
     QString path_;
     QTemporaryDir dir_;
-};
-
-// What a modal window showed when the watcher saw it.
-struct SeenModal {
-    QString class_name;
-    QString title;
-    QString text;
-};
-
-// Watches for application-modal windows from a timer, records their title and text, and closes
-// them (message boxes accepted, dialogs rejected).
-class ModalWatcher {
-public:
-    ModalWatcher();
-    ~ModalWatcher();
-    const QList<SeenModal>& seen() const { return seen_; }
-
-private:
-    void poll();
-    QList<SeenModal> seen_;
-    QPointer<QWidget> last_;
-    std::unique_ptr<QTimer> timer_;
 };
 
 // The self-closing message windows that are children of parent and still open.
