@@ -84,20 +84,6 @@ Json stored_accounts(const TestEnvironment& env) {
     return Json::parse(store.value(QStringLiteral("accounts_json"), QStringLiteral("[]")).toString().toStdString());
 }
 
-QList<TempMessage> open_temp_messages(QWidget* parent) {
-    QList<TempMessage> messages;
-    for (QDialog* dialog : parent->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-        if (!dialog->testAttribute(Qt::WA_DeleteOnClose) || !dialog->isVisible())
-            continue;
-        const auto labels = dialog->findChildren<QLabel*>();
-        if (labels.size() != 1)
-            continue;
-        messages.append(
-            {dialog, dialog->windowTitle(), labels.first()->text(), dialog->property("timeout_ms").toInt()});
-    }
-    return messages;
-}
-
 QList<int> pending_single_shot_intervals() {
     QList<int> intervals;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modal_watcher.h"
+#include "message_windows.h"
 #include "utils/json_text.h"
 
 #include <QDialog>
@@ -48,16 +48,6 @@ Json account_record(const QString& nickname, const QString& folder = QString(),
 
 // The account list as the settings store on disk holds it.
 Json stored_accounts(const TestEnvironment& env);
-
-// The self-closing message windows that are children of parent and still open, with the time
-// each was to stay open.
-struct TempMessage {
-    QDialog* dialog;
-    QString title;
-    QString text;
-    int timeout_ms;
-};
-QList<TempMessage> open_temp_messages(QWidget* parent);
 
 // The intervals (ms) of the single-shot timers (QTimer::singleShot) pending in this thread, in no
 // particular order. Qt parents each such timer to the thread's event dispatcher.

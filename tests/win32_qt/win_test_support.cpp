@@ -211,23 +211,6 @@ QByteArray StdoutCapture::bytes() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Modal boxes and temporary messages
-// ---------------------------------------------------------------------------------------------
-
-QList<TempMessage> open_temp_messages(QWidget* parent) {
-    QList<TempMessage> messages;
-    for (QDialog* dialog : parent->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-        if (!dialog->testAttribute(Qt::WA_DeleteOnClose) || !dialog->isVisible())
-            continue;
-        const auto labels = dialog->findChildren<QLabel*>();
-        if (labels.size() != 1)
-            continue;
-        messages.append({dialog, dialog->windowTitle(), labels.first()->text()});
-    }
-    return messages;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Game folders and the helper programs
 // ---------------------------------------------------------------------------------------------
 

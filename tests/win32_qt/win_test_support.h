@@ -4,7 +4,7 @@
 // settings store, SA-MP value and credential set per test, the raw registry, the console capture,
 // the modal-box watcher, game folders with the helper programs, and the main window pointed at the
 // loopback server.
-#include "modal_watcher.h"
+#include "message_windows.h"
 #include "ui_main.h"
 
 #include <QByteArray>
@@ -89,14 +89,6 @@ private:
     QString path_;
     QTemporaryDir dir_;
 };
-
-// The self-closing message windows that are children of parent and still open.
-struct TempMessage {
-    QDialog* dialog;
-    QString title;
-    QString text;
-};
-QList<TempMessage> open_temp_messages(QWidget* parent);
 
 // The helper programs of these tests (built into helpers\ beside the test programs).
 QString helper_program(const QString& file_name);

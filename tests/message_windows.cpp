@@ -1,7 +1,8 @@
-#include "modal_watcher.h"
+#include "message_windows.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 ModalWatcher::ModalWatcher(Handler handler) : handler_(std::move(handler)), timer_(std::make_unique<QTimer>()) {
@@ -41,4 +42,18 @@ void ModalWatcher::poll() {
     QWidget* target = modal;
     Handler handler = handler_ ? handler_ : Handler(&ModalWatcher::close_modal);
     QTimer::singleShot(0, target, [target, handler] { handler(target); });
+}
+
+QList<TempMessage> open_temp_messages(QWidget* parent) {
+    QList<TempMessage> messages;
+    for (QDialog* dialog : parent->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (!dialog->testAttribute(Qt::WA_DeleteOnClose) || !dialog->isVisible())
+            continue;
+        const auto labels = dialog->findChildren<QLabel*>();
+        if (labels.size() != 1)
+            continue;
+        messages.append(
+            {dialog, dialog->windowTitle(), labels.first()->text(), dialog->property("timeout_ms").toInt()});
+    }
+    return messages;
 }

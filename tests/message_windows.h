@@ -1,7 +1,8 @@
 #pragma once
 
-// Closes the application-modal windows (message boxes, dialogs run with exec()) that a test runs
-// into, recording what each showed. Shared by the Linux tests and the Windows tests under wine.
+// The program's message windows as the tests see them: the modal boxes and dialogs a test runs
+// into, and the self-closing messages. Shared by the Linux tests and the Windows tests under wine.
+#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -40,3 +41,13 @@ private:
     QPointer<QWidget> last_; // guarded: a later box may reuse the address of a closed one
     std::unique_ptr<QTimer> timer_;
 };
+
+// The self-closing message windows that are children of parent and still open, with the time
+// each was to stay open.
+struct TempMessage {
+    QDialog* dialog;
+    QString title;
+    QString text;
+    int timeout_ms;
+};
+QList<TempMessage> open_temp_messages(QWidget* parent);
