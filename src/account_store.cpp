@@ -155,12 +155,12 @@ QString write_accounts_backup(const QString& text, const QDateTime& when) {
             stem + (number == 1 ? QString() : QStringLiteral("-") + QString::number(number)) + QStringLiteral(".json");
         const QString path = join_native_path(CONFIG_DIR, name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Private from its creation on.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
                 continue;
             throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             const std::string reason = path.toStdString() + ": " + file.errorString().toStdString();
             file.close();
@@ -1033,7 +1033,7 @@ void DezeVazavuze::add_account() {
     const QString folder = dialog.selected_folder;
 
     const QString lowered = nickname.toLower();
-    for (const Json& record : config[config_key::accounts]) {
+    for (const Json& record : account_list(config)) {
         if (field_text(record, account_key::nickname).toLower() == lowered) {
             show_temp_message(this, QStringLiteral("Error"),
                               QStringLiteral("Nickname '") + nickname + QStringLiteral("' already exists."), 3000);

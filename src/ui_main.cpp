@@ -164,8 +164,8 @@ void DezeVazavuze::_build_ui() {
             [this] { updating_table = false; });
     });
     connect(account_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { _defer_auto_resize(); });
-    connect(account_table, &QTableWidget::itemSelectionChanged, this,
-            guarded(nullptr, [this] { _update_launch_button_state(); }));
+    // The slot reports its own failures.
+    connect(account_table, &QTableWidget::itemSelectionChanged, this, [this] { _update_launch_button_state(); });
     updating_table = false;
     account_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(account_table, &QWidget::customContextMenuRequested, this,

@@ -173,7 +173,7 @@ private Q_SLOTS:
         TestEnvironment env;
         FakeSampServer server;
         auto window = make_window(env, server);
-        window->server_host = QStringLiteral("no-such-server.invalid");
+        window->server_host = UNRESOLVABLE_HOST;
 
         int ticks_in_flight = 0;
         QTimer ticker;

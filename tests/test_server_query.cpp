@@ -141,7 +141,7 @@ private Q_SLOTS:
 
     void hosts_that_do_not_resolve_data() {
         QTest::addColumn<QString>("host");
-        QTest::newRow("reserved .invalid name") << QStringLiteral("no-such-server.invalid");
+        QTest::newRow("name no resolver takes") << UNRESOLVABLE_HOST;
         QTest::newRow("empty") << QString();
         QTest::newRow("embedded NUL") << QStringLiteral("127.0.0.1") + QChar(0) + QStringLiteral("x");
     }

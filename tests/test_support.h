@@ -34,6 +34,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// A host name that never resolves and never reaches a name server: its first label is longer than
+// the 63 characters DNS allows, so the system's resolver refuses it after reading /etc/hosts.
+inline const QString UNRESOLVABLE_HOST = QString(64, QLatin1Char('x')) + QStringLiteral(".invalid");
+
 // The whole content of a file, or nothing when it cannot be read.
 QByteArray file_bytes(const QString& path);
 

@@ -253,20 +253,26 @@ toolchain() {
     echo "==> toolchain complete: $(du -sh "$prefix" | cut -f1) in $prefix"
 }
 
-# The program, cross-built against the toolchain; the Windows Qt tests come out of the same tree
-# when their folder is there.
+# The program, cross-built against the toolchain, in build-win64-release: the release asks the
+# real game server.
 tests=OFF
 [ -f tests/win32_qt/CMakeLists.txt ] && tests=ON
+configure() {
+    cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-qt.cmake" \
+        -DVANTOREL_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release "${@:2}" >/dev/null
+}
 program() {
     step "SampVantorel.exe"
-    cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-qt.cmake" \
-        -DVANTOREL_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=$tests >/dev/null
-    cmake --build build-win64 --parallel "$jobs" --target SampVantorel
+    configure build-win64-release -DVANTOREL_BUILD_TESTS=OFF
+    cmake --build build-win64-release --parallel "$jobs" --target SampVantorel
     step_done "SampVantorel.exe"
 }
 
+# The Windows tests and a program of their own in build-win64, built against a loopback game
+# server, so that nothing they start looks up or asks the real one.
 windows_tests() {
     step "the Windows tests in build-win64"
+    configure build-win64 -DVANTOREL_BUILD_TESTS=ON -DVANTOREL_SERVER_HOST=127.0.0.1
     cmake --build build-win64 --parallel "$jobs"
     step_done "the Windows tests"
 }
@@ -278,7 +284,7 @@ package() {
     local dist=$root/dist stage
     rm -rf "$dist"
     mkdir -p "$dist"
-    $mingw-strip -o "$dist/SampVantorel.exe" build-win64/SampVantorel.exe
+    $mingw-strip -o "$dist/SampVantorel.exe" build-win64-release/SampVantorel.exe
     cp -r icons "$dist/icons"
     stage=$(mktemp -d)
     mkdir "$stage/SampVantorel"
