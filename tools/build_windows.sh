@@ -7,28 +7,42 @@
 #   ${VANTOREL_WIN64_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/sampvantorel/win64-<digest>}
 # It counts as installed when <prefix>/.complete exists; each step is skipped when its result is there.
 #
+# A missing toolchain is first looked for in an archive of a finished one,
+# ../shared/vendor/win64-toolchain-<digest>.tar.xz beside the clone, checked against the SHA256SUMS beside
+# it. Qt's files in it name the folder it was built in, so it is used only when that folder is this
+# prefix; otherwise the toolchain is built from the sources.
+#
 #   bash tools/build_windows.sh                 toolchain (when missing), program, dist/
 #   bash tools/build_windows.sh --toolchain     only the toolchain
 #   bash tools/build_windows.sh --print-prefix  print the toolchain folder and end
+#   bash tools/build_windows.sh --pack FILE     write the finished toolchain to the archive FILE
+#                                               (.tar.xz) and its digest to SHA256SUMS beside it
 #
-# Variables: VANTOREL_WIN64_PREFIX (toolchain folder), VANTOREL_QTSVG_TARBALL (Qt SVG source tarball,
-# default ../shared/vendor/qtsvg-everywhere-src-6.4.2.tar.xz beside the clone), VANTOREL_DEBIAN_MIRROR
-# (where the Debian source packages come from), VANTOREL_WIN64_JOBS (parallel jobs, default all cores).
+# Variables: VANTOREL_WIN64_PREFIX (toolchain folder), VANTOREL_WIN64_TOOLCHAIN_ARCHIVE (the archive to
+# take the toolchain from), VANTOREL_QTSVG_TARBALL (Qt SVG source tarball, default
+# ../shared/vendor/qtsvg-everywhere-src-6.4.2.tar.xz beside the clone), VANTOREL_DEBIAN_MIRROR (where the
+# Debian source packages come from), VANTOREL_WIN64_JOBS (parallel jobs, default all cores).
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 root=$PWD
 
 mode=all
+pack_file=
 case "${1:-}" in
 "") ;;
 --print-prefix) mode=print ;;
 --toolchain) mode=toolchain ;;
-*)
-    echo "usage: $0 [--print-prefix | --toolchain]" >&2
-    exit 2
+--pack)
+    mode=pack
+    pack_file=${2:-}
     ;;
+*) mode=usage ;;
 esac
+if [ "$mode" = usage ] || { [ "$mode" = pack ] && [ -z "$pack_file" ]; }; then
+    echo "usage: $0 [--print-prefix | --toolchain | --pack FILE]" >&2
+    exit 2
+fi
 
 qt_version=6.4.2
 openssl_series=3.0
@@ -36,7 +50,8 @@ mingw=x86_64-w64-mingw32
 jobs=${VANTOREL_WIN64_JOBS:-$(nproc)}
 mirror=${VANTOREL_DEBIAN_MIRROR:-http://deb.debian.org}
 qtsvg_tarball=${VANTOREL_QTSVG_TARBALL:-$root/../shared/vendor/qtsvg-everywhere-src-$qt_version.tar.xz}
-qtsvg_sums=$root/../shared/vendor/SHA256SUMS
+vendor=$root/../shared/vendor
+qtsvg_sums=$vendor/SHA256SUMS
 
 # The program links only libcrypto (its ciphers and digests): no shared libraries, loadable modules,
 # engines, console prompts or tests.
@@ -67,6 +82,7 @@ if [ "$mode" = print ]; then
     echo "$prefix"
     exit 0
 fi
+archive=${VANTOREL_WIN64_TOOLCHAIN_ARCHIVE:-$vendor/win64-toolchain-$digest.tar.xz}
 
 started=$SECONDS
 step_start=0
@@ -137,11 +153,133 @@ fetch_source() { # package upstream-version-pattern
     return 1
 }
 
+# The SHA-256 that the SHA256SUMS beside a file gives for it (empty when none does).
+listed_sha256() { # file
+    local sums
+    sums="$(dirname "$1")/SHA256SUMS"
+    [ -f "$sums" ] || return 0
+    awk -v f="$(basename "$1")" '$2 == f || $2 == "*" f { print $1; exit }' "$sums"
+}
+
+# The folder that the toolchain in an archive was built in, as its Qt names it (empty when the archive
+# holds no Qt toolchain file). An archive that does not read to its end ends the script.
+archive_built_in() { # archive
+    local toolchain_file errors
+    errors=$(mktemp)
+    if ! toolchain_file=$(tar -xJOf "$1" --wildcards --no-wildcards-match-slash '*/lib/cmake/Qt6/qt.toolchain.cmake' 2>"$errors"); then
+        echo "toolchain archive $1 could not be unpacked: $(head -n 3 "$errors")" >&2
+        rm -f "$errors"
+        exit 1
+    fi
+    rm -f "$errors"
+    sed -n 's|^set(__qt_initially_configured_toolchain_file "\(.*\)/share/vantorel/mingw-w64-x86_64.cmake")$|\1|p' \
+        <<<"$toolchain_file" | head -n1
+}
+
+# Takes the toolchain from the archive when it was made from this recipe for this prefix, and sets
+# from_archive=yes. When the toolchain has to be built from the sources instead, it says why and leaves
+# from_archive=no; a damaged archive ends the script. The archive is unpacked beside the prefix and takes the prefix's name only when whole, so
+# an interrupted unpack never leaves a prefix that counts as complete.
+from_archive=no
+toolchain_from_archive() {
+    if [ ! -f "$archive" ]; then
+        if [ -n "${VANTOREL_WIN64_TOOLCHAIN_ARCHIVE:-}" ]; then
+            echo "toolchain archive not found: $archive (VANTOREL_WIN64_TOOLCHAIN_ARCHIVE)" >&2
+            exit 1
+        fi
+        echo "==> no toolchain archive for this recipe (win64-toolchain-$digest.tar.xz in $vendor): building from the sources"
+        return 0
+    fi
+    local began=$SECONDS want got built_in
+    want=$(listed_sha256 "$archive")
+    if [ -z "$want" ]; then
+        echo "toolchain archive $archive: no SHA-256 for it in $(dirname "$archive")/SHA256SUMS" >&2
+        exit 1
+    fi
+    got=$(sha256sum "$archive" | cut -d' ' -f1)
+    if [ "$got" != "$want" ]; then
+        echo "toolchain archive $archive is damaged: its SHA-256 $got is not the $want that SHA256SUMS lists" >&2
+        exit 1
+    fi
+    built_in=$(archive_built_in "$archive")
+    if [ -z "$built_in" ]; then
+        echo "toolchain archive $archive holds no Qt toolchain (lib/cmake/Qt6/qt.toolchain.cmake)" >&2
+        exit 1
+    fi
+    if [ "$(basename "$built_in")" != "win64-$digest" ]; then
+        echo "==> the toolchain archive was made from another recipe ($(basename "$built_in"), this one is win64-$digest): building from the sources"
+        return 0
+    fi
+    if [ "$built_in" != "$prefix" ]; then
+        echo "==> the toolchain archive was built in $built_in and only works there, not in $prefix: building from the sources"
+        return 0
+    fi
+
+    local parent unpack
+    parent=$(dirname "$prefix")
+    mkdir -p "$parent"
+    rm -rf "$prefix".unpack-*
+    unpack=$(mktemp -d "$prefix.unpack-XXXXXX")
+    if ! tar -xJf "$archive" -C "$unpack" --no-same-owner 2>"$unpack.log"; then
+        cat "$unpack.log" >&2
+        rm -rf "$unpack" "$unpack.log"
+        echo "toolchain archive $archive could not be unpacked" >&2
+        exit 1
+    fi
+    rm -f "$unpack.log"
+    if [ ! -f "$unpack/win64-$digest/.complete" ]; then
+        rm -rf "$unpack"
+        echo "toolchain archive $archive holds no finished toolchain win64-$digest (no .complete)" >&2
+        exit 1
+    fi
+    # A prefix without .complete is an unfinished build from the sources: the archive replaces it.
+    rm -rf "$prefix"
+    mv -T "$unpack/win64-$digest" "$prefix"
+    rmdir "$unpack"
+    from_archive=yes
+    echo "==> toolchain from $archive into $prefix in $((SECONDS - began)) s"
+}
+
+# Writes the finished toolchain to an archive that toolchain_from_archive takes, and its digest to the
+# SHA256SUMS beside it (replacing the line of an earlier archive of the same name).
+pack() { # file
+    local file=$1 sums partial
+    if [ ! -f "$prefix/.complete" ]; then
+        echo "no finished toolchain in $prefix to pack (run: $0 --toolchain)" >&2
+        exit 1
+    fi
+    case "$file" in
+    *.tar.xz) ;;
+    *)
+        echo "the archive's name must end in .tar.xz: $file" >&2
+        exit 2
+        ;;
+    esac
+    mkdir -p "$(dirname "$file")"
+    partial=$file.partial
+    XZ_OPT=${XZ_OPT:--6 -T0} tar -cJf "$partial" -C "$(dirname "$prefix")" --sort=name \
+        --owner=0 --group=0 --numeric-owner "$(basename "$prefix")"
+    mv -f "$partial" "$file"
+    sums="$(dirname "$file")/SHA256SUMS"
+    local line
+    line="$(sha256sum "$file" | cut -d' ' -f1)  $(basename "$file")"
+    if [ -f "$sums" ]; then
+        awk -v f="$(basename "$file")" '$2 != f && $2 != "*" f' "$sums" >"$sums.new"
+    else
+        : >"$sums.new"
+    fi
+    echo "$line" >>"$sums.new"
+    mv -f "$sums.new" "$sums"
+    echo "==> $file ($(du -k "$file" | cut -f1) KiB) from $prefix; $line in $sums"
+}
+
 toolchain() {
     if [ -f "$prefix/.complete" ]; then
         skip "toolchain $prefix"
         return
     fi
+    toolchain_from_archive
+    [ "$from_archive" = no ] || return 0
     for tool in $mingw-gcc-posix $mingw-g++-posix $mingw-windres perl ninja dpkg-source; do
         command -v "$tool" >/dev/null || {
             echo "missing $tool: run tools/install_packages.sh" >&2
@@ -297,6 +435,10 @@ package() {
     step_done "dist"
 }
 
+if [ "$mode" = pack ]; then
+    pack "$pack_file"
+    exit 0
+fi
 toolchain
 [ "$mode" = toolchain ] && exit 0
 program

@@ -23,15 +23,33 @@ offline() {
         exec "$@"' offline "$@"
 }
 
-# Every C++ source keeps the project's format (.clang-format).
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+# Each step says how long it took, and the run ends with all of them.
+timings=()
+timed() { # name command...
+    local name=$1 began=$SECONDS
+    shift
+    echo "==> [$(date -u +%H:%M:%S)] $name"
+    "$@"
+    timings+=("$(printf '%6d s  %s' $((SECONDS - began)) "$name")")
+    echo "==> $name: $((SECONDS - began)) s"
+}
+format_check() { git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; }
+linux_build() {
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTOREL_SERVER_HOST=127.0.0.1
+    cmake --build build-test -j"$(nproc)"
+}
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTOREL_SERVER_HOST=127.0.0.1
-cmake --build build-test -j"$(nproc)"
-offline ctest --test-dir build-test --output-on-failure -j"$(nproc)"
-offline bash tools/test_sanitizers.sh
+started=$SECONDS
+# Every C++ source keeps the project's format (.clang-format).
+timed "format check" format_check
+timed "Linux build (build-test)" linux_build
+timed "Linux tests (CTest)" offline ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+timed "sanitizer build and tests (build-asan)" offline bash tools/test_sanitizers.sh
 # The Windows executable; the first run fetches Debian's sources, so it runs outside the namespace.
-bash tools/build_windows.sh
-if [ -f tools/test_win32.sh ]; then offline bash tools/test_win32.sh; fi
-if [ -f tools/fuzz.sh ]; then offline bash tools/fuzz.sh; fi
+timed "Windows toolchain, executable and test programs" bash tools/build_windows.sh
+if [ -f tools/test_win32.sh ]; then timed "Windows tests under wine" offline bash tools/test_win32.sh; fi
+if [ -f tools/fuzz.sh ]; then timed "fuzz targets" offline bash tools/fuzz.sh; fi
+echo "Steps:"
+printf '%s\n' "${timings[@]}"
+printf '%6d s  all\n' $((SECONDS - started))
 echo "All tests passed."
