@@ -84,14 +84,27 @@ if [ "$mode" = print ]; then
 fi
 archive=${VANTOREL_WIN64_TOOLCHAIN_ARCHIVE:-$vendor/win64-toolchain-$digest.tar.xz}
 
+# CPU seconds (user and system) that the script's finished child processes have used so far.
+cpu_times=$(mktemp)
+trap 'rm -f "$cpu_times"' EXIT
+children_cpu_seconds() {
+    times >"$cpu_times" # in this shell: a subshell would not see its children's times
+    tail -n1 "$cpu_times" | awk '{
+        total = 0
+        for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); total += t[1] * 60 + t[2] }
+        printf "%d", total }'
+}
 started=$SECONDS
 step_start=0
+step_cpu=0
 step() {
     step_start=$SECONDS
+    step_cpu=$(children_cpu_seconds)
     echo "==> [$(date -u +%H:%M:%S)] $*"
 }
 step_done() {
-    echo "==> $1: done in $((SECONDS - step_start)) s"
+    echo "==> $1: done in $((SECONDS - step_start)) s ($(($(children_cpu_seconds) - step_cpu)) CPU-seconds," \
+        "load $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 skip() {
     echo "==> $1: already there, skipped"
