@@ -84,26 +84,31 @@ if [ "$mode" = print ]; then
 fi
 archive=${VANTOREL_WIN64_TOOLCHAIN_ARCHIVE:-$vendor/win64-toolchain-$digest.tar.xz}
 
-# CPU seconds (user and system) that the script's finished child processes have used so far.
+# Sets cpu_now to the CPU seconds (user and system) that the script's finished child processes have
+# used so far. `times` must run in this shell, not in a command substitution: a subshell has no such
+# children.
 cpu_times=$(mktemp)
 trap 'rm -f "$cpu_times"' EXIT
-children_cpu_seconds() {
-    times >"$cpu_times" # in this shell: a subshell would not see its children's times
-    tail -n1 "$cpu_times" | awk '{
+cpu_now=0
+read_children_cpu() {
+    times >"$cpu_times"
+    cpu_now=$(tail -n1 "$cpu_times" | awk '{
         total = 0
         for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); total += t[1] * 60 + t[2] }
-        printf "%d", total }'
+        printf "%d", total }')
 }
 started=$SECONDS
 step_start=0
 step_cpu=0
 step() {
     step_start=$SECONDS
-    step_cpu=$(children_cpu_seconds)
+    read_children_cpu
+    step_cpu=$cpu_now
     echo "==> [$(date -u +%H:%M:%S)] $*"
 }
 step_done() {
-    echo "==> $1: done in $((SECONDS - step_start)) s ($(($(children_cpu_seconds) - step_cpu)) CPU-seconds," \
+    read_children_cpu
+    echo "==> $1: done in $((SECONDS - step_start)) s ($((cpu_now - step_cpu)) CPU-seconds," \
         "load $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 skip() {
