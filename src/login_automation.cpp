@@ -175,6 +175,17 @@ bool game_is_running() {
 #endif
 }
 
+// Ends the sequence where the Windows window, process and input interface is missing: the modal
+// dependency box, then the button back to idle (unless a later sequence took over meanwhile).
+void stop_without_desktop(DezeVazavuze* window) {
+    const quint64 sequence = window->_launch_sequence_id;
+    QMessageBox::critical(window, QStringLiteral("Eroare Dependință"),
+                          QStringLiteral("Librăria 'user32.dll' nu este disponibilă.\n"
+                                         "Auto-typing este dezactivat."));
+    if (sequence == window->_launch_sequence_id)
+        window->_reset_launch_button();
+}
+
 void show_close_all_error(DezeVazavuze* window, const QString& description) {
     show_temp_message(window, QStringLiteral("Error"),
                       QStringLiteral("An error occurred while closing GTA SA:\n") + description, 3000);
@@ -374,6 +385,12 @@ void DezeVazavuze::_poll_f9(quint64 sequence, double start_time, int index, cons
                             const QString& password_str, bool multi) {
     if (sequence != _launch_sequence_id || _shutting_down || cancel_login_process)
         return;
+    // Without the key-state interface F9 never reads as pressed: rather than wait for ever, the
+    // wait ends as the typing after it would, with the dependency error. No delay is stored.
+    if (!desktop().available()) {
+        stop_without_desktop(this);
+        return;
+    }
     if (is_f9_pressed(desktop())) {
         // A failure while the measured delay is stored is only a warning: the polling goes on.
         bool stored = false;
@@ -414,12 +431,7 @@ void DezeVazavuze::type_password(const QString& password_str, const QString& nic
     // The desktop the window types through; the system's is available only where the Windows
     // window, process and input interface loaded (WIN32_AVAILABLE).
     if (!desktop().available()) {
-        const quint64 sequence = _launch_sequence_id;
-        QMessageBox::critical(this, QStringLiteral("Eroare Dependință"),
-                              QStringLiteral("Librăria 'user32.dll' nu este disponibilă.\n"
-                                             "Auto-typing este dezactivat."));
-        if (sequence == _launch_sequence_id)
-            _reset_launch_button();
+        stop_without_desktop(this);
         return;
     }
     const quint64 sequence = _launch_sequence_id;

@@ -254,7 +254,7 @@ private Q_SLOTS:
         // 15 characters: the whole process name the kernel keeps, so the pattern sees all of it.
         const QString name =
             QStringLiteral("gta_sa_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const std::string pattern = "^" + name.toStdString() + "$";
+        const std::string pattern = (QStringLiteral("^") + name + QStringLiteral("$")).toStdString();
         const std::string uid = std::to_string(::getuid());
         auto child = start_named(dir, name, stubborn ? write_stubborn_game(dir) : QStringLiteral("/bin/sleep"),
                                  {QStringLiteral("60")});

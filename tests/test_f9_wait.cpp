@@ -98,6 +98,48 @@ private Q_SLOTS:
         QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("secret")); // typed at once
     }
 
+    // Without the key-state interface F9 never reads as pressed: the first poll, 50 ms after the
+    // client start, ends the wait as the typing would, with the dependency box. Nothing is stored,
+    // and the sequence is over: its next account does not start.
+    void missing_key_state_interface_ends_the_wait() {
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        const QString second_folder = make_game_folder(*env, QStringLiteral("second"));
+        w->desktop.is_available = false;
+        bool f9_read = false;
+        w->desktop.f9 = [&] {
+            f9_read = true;
+            return true;
+        };
+        w->set_accounts(Json::array({account_record("Dravik", folder, F9_DELAY_MARKER.toStdString(), token),
+                                     account_record("Second", second_folder, 20, token)}));
+        QElapsedTimer since_launch;
+        qint64 box_ms = -1;
+        ModalWatcher watcher([&](QWidget* modal) {
+            box_ms = since_launch.elapsed();
+            ModalWatcher::close_modal(modal);
+        });
+        since_launch.start();
+        w->click_launch();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 1, 3000);
+        QVERIFY2(box_ms >= 50 && box_ms < 1500, qPrintable(QString::number(box_ms)));
+        QCOMPARE(watcher.seen()[0].class_name, QStringLiteral("QMessageBox"));
+        QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare Dependință"));
+        QCOMPARE(watcher.seen()[0].text,
+                 QStringLiteral("Librăria 'user32.dll' nu este disponibilă.\nAuto-typing este dezactivat."));
+        QTRY_VERIFY(w->idle());
+        QCOMPARE(client_args(folder).size(), 3); // the client did start
+        QTest::qWait(2500);                      // past the next account's start, had there been one
+        QVERIFY(client_args(second_folder).isEmpty());
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(QString::fromStdString(w->record(0)["delay"].dump()), QStringLiteral("\"Press F9 on dialog login\""));
+        QCOMPARE(QString::fromStdString(stored_accounts(*env)[0]["delay"].dump()),
+                 QStringLiteral("\"Press F9 on dialog login\""));
+        QCOMPARE(w->last_connected(0), QStringLiteral("-"));
+        QVERIFY(w->desktop.events.isEmpty());
+        QVERIFY(!f9_read);
+    }
+
     // The F9 wait reads the key 50 ms after the client start and then every 50 ms, each poll
     // scheduling the next, until the key is seen.
     void f9_is_polled_every_50_ms() {

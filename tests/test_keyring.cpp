@@ -1,5 +1,6 @@
 // The key look-up against a real Secret Service (gnome-keyring in a private D-Bus session, see
-// keyring/run_keyring_test.sh), and against a service that never answers.
+// keyring/run_keyring_test.sh), against a bus that has none, against a service that never answers
+// and against one that answers late.
 
 // GLib before Qt: the service that never answers is built on GDBus directly.
 #include <gio/gio.h>
@@ -7,10 +8,12 @@
 #include "test_support.h"
 
 #include "platform/credentials.h"
+#include "platform/platform_error.h"
 #include "utils/errors.h"
 #include "utils/fernet.h"
 #include "utils/key_store.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,12 +21,19 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 const QString KEY_FILE_KEY = QStringLiteral("cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=");
 // A look-up that hangs waits 25 s or for ever; this window is far below that and far above the
 // look-up's own limit.
 constexpr qint64 PROMPT_LIMIT_MS = 8000;
+// How long the look-up waits for a service that does not answer before it gives up.
+constexpr qint64 LOOKUP_WAIT_MS = 900;
+// What the key look-up says when the service did not answer in time.
+const QString NO_ANSWER_TEXT =
+    QStringLiteral("The key in the credential store cannot be read: the Secret Service did not answer within 900 ms");
 
 bool run_secret_tool(const QStringList& arguments, const QByteArray& input = QByteArray()) {
     QProcess tool;
@@ -91,6 +101,70 @@ bool lock_collection(const char* path) {
     g_variant_unref(reply);
     return done;
 }
+
+// The text of the EncryptionError an encryption throws, or nothing when it gives a token.
+std::optional<QString> encryption_failure(const QString& password) {
+    try {
+        encrypt_password(password);
+    } catch (const EncryptionError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+// The text of the PlatformError the credential read throws, or nothing when it answers.
+std::optional<QString> read_failure() {
+    try {
+        platform::read_credential("SampVantorel", "fernet_key");
+    } catch (const platform::PlatformError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+// A gnome-keyring of the test's own, with a login collection unlocked by the password on stdin, in
+// folders under root. It is this test's child, so the test may pause and resume it; it ends with
+// the object, resumed first if it was paused.
+class OwnKeyring {
+public:
+    explicit OwnKeyring(const QString& root) {
+        QDir().mkpath(root + QStringLiteral("/keyring-data"));
+        QDir().mkpath(root + QStringLiteral("/keyring-run"));
+        QFile::setPermissions(root + QStringLiteral("/keyring-run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/keyring-data"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/keyring-run"));
+        daemon_.setProcessEnvironment(environment);
+        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon_.start(
+            QStringLiteral("gnome-keyring-daemon"),
+            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        if (!daemon_.waitForStarted(10000))
+            return;
+        daemon_.write("test");
+        daemon_.closeWriteChannel();
+    }
+    ~OwnKeyring() {
+        if (daemon_.state() == QProcess::NotRunning)
+            return;
+        resume();
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
+    }
+    OwnKeyring(const OwnKeyring&) = delete;
+    OwnKeyring& operator=(const OwnKeyring&) = delete;
+
+    bool started() const { return daemon_.state() == QProcess::Running; }
+    void pause() { ::kill(pid_t(daemon_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(daemon_.processId()), SIGCONT); }
+
+private:
+    QProcess daemon_;
+};
 
 // Drops every method call that reaches the connection: a Secret Service that never replies.
 GDBusMessage* drop_method_calls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
@@ -200,7 +274,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(env_->key_file()));
     }
 
-    // Last: the collection stays locked (unlocking it again would need a prompt).
+    // Last: the collection stays locked (unlocking it again would need a prompt). The entry is
+    // there but gives no key, which is no answer: the key file is neither used nor made.
     void locked_keyring_is_not_unlocked() {
         if (!secret_service_present())
             QSKIP("no Secret Service on this bus (run through keyring/run_keyring_test.sh)");
@@ -208,16 +283,47 @@ private Q_SLOTS:
         QVERIFY(platform::read_credential("SampVantorel", "fernet_key").has_value());
         if (!lock_collection("/org/freedesktop/secrets/collection/login"))
             QSKIP("the Secret Service wants a prompt to lock the collection");
+        const QString file_token = QString::fromStdString(fernet::encrypt(raw_key_file_key(), "cheie din fișier"));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(read_failure(), std::optional<QString>(QStringLiteral("the Secret Service keeps the entry locked")));
+        QCOMPARE(encryption_failure(QStringLiteral("blocat")),
+                 std::optional<QString>(
+                     QStringLiteral("The key in the credential store cannot be read: the Secret Service keeps the "
+                                    "entry locked")));
+        QVERIFY(decrypt_password(to_json(file_token)) == std::nullopt);
+        QVERIFY(timer.elapsed() < PROMPT_LIMIT_MS);
+        QVERIFY(file_bytes(env_->key_file()) == KEY_FILE_KEY.toLatin1());
+        QVERIFY(QFile::remove(env_->key_file()));
+        QVERIFY(encryption_failure(QStringLiteral("blocat")).has_value());
+        QVERIFY(!QFile::exists(env_->key_file()));
+    }
+
+    // Run on its own in a bus on which no Secret Service runs or can be started
+    // (keyring/session_without_services.conf): there is no store at all, so the key file serves,
+    // and a missing one is made.
+    void no_service_uses_the_key_file() {
+        if (secret_service_present())
+            QSKIP("a Secret Service already owns the name on this bus");
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!platform::read_credential("SampVantorel", "fernet_key").has_value());
-        const QString token = encrypt_password(QStringLiteral("blocat"));
+        const QString token = encrypt_password(QStringLiteral("fără serviciu"));
         QVERIFY(timer.elapsed() < PROMPT_LIMIT_MS);
-        QVERIFY(fernet::decrypt(raw_key_file_key(), token.toStdString()) == std::optional<std::string>("blocat"));
+        QVERIFY(fernet::decrypt(raw_key_file_key(), token.toStdString()) ==
+                std::optional<std::string>("fără serviciu"));
+
+        QVERIFY(QFile::remove(env_->key_file()));
+        const QString fresh = encrypt_password(QStringLiteral("cheie nouă"));
+        const QByteArray made = file_bytes(env_->key_file());
+        QCOMPARE(made.size(), 44);
+        QVERIFY(fernet::decrypt(*fernet::decode_key(made.toStdString()), fresh.toStdString()) ==
+                std::optional<std::string>("cheie nouă"));
     }
 
     // Run on its own in a bus without gnome-keyring: this process takes the Secret Service's name
-    // and never answers a call.
+    // and never answers a call. Every look-up gives up after its wait with an error; the key file
+    // is neither made nor used, since the silent service may hold the key.
     void silent_service_gives_up_promptly() {
         if (secret_service_present())
             QSKIP("a Secret Service already owns the name on this bus");
@@ -245,16 +351,64 @@ private Q_SLOTS:
         QCOMPARE(result, 1u); // primary owner
         g_dbus_connection_add_filter(silent, drop_method_calls, nullptr, nullptr);
 
+        const QString file_token = QString::fromStdString(fernet::encrypt(raw_key_file_key(), "cheie din fișier"));
+        QVERIFY(QFile::remove(env_->key_file()));
         for (int round = 0; round < 3; ++round) {
+            // The last round with a key file in place: it is not used either.
+            if (round == 2)
+                write_file(env_->key_file(), KEY_FILE_KEY.toLatin1());
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(!platform::read_credential("SampVantorel", "fernet_key").has_value());
-            const QString token = encrypt_password(QStringLiteral("fără răspuns"));
-            QVERIFY(timer.elapsed() < PROMPT_LIMIT_MS);
-            QVERIFY(fernet::decrypt(raw_key_file_key(), token.toStdString()) ==
-                    std::optional<std::string>("fără răspuns"));
+            QCOMPARE(read_failure(),
+                     std::optional<QString>(QStringLiteral("the Secret Service did not answer within 900 ms")));
+            const qint64 read_ms = timer.restart();
+            QCOMPARE(encryption_failure(QStringLiteral("fără răspuns")), std::optional<QString>(NO_ANSWER_TEXT));
+            const qint64 encrypt_ms = timer.restart();
+            QVERIFY(decrypt_password(to_json(file_token)) == std::nullopt);
+            const qint64 decrypt_ms = timer.elapsed();
+            for (const qint64 ms : {read_ms, encrypt_ms, decrypt_ms})
+                QVERIFY2(ms >= LOOKUP_WAIT_MS && ms < PROMPT_LIMIT_MS, qPrintable(QString::number(ms)));
+            QCOMPARE(QFile::exists(env_->key_file()), round == 2);
         }
+        QVERIFY(file_bytes(env_->key_file()) == KEY_FILE_KEY.toLatin1());
         g_object_unref(silent);
+    }
+
+    // Run on its own in a bus without gnome-keyring: the test starts a gnome-keyring of its own
+    // holding the key entry and pauses it, so that the look-up runs past its wait, then lets it
+    // answer again. While it is silent, encryption and decryption fail and no key file is made;
+    // once it answers, old and new tokens alike are under its key.
+    void late_service_keeps_its_key() {
+        if (secret_service_present())
+            QSKIP("a Secret Service already owns the name on this bus");
+        QVERIFY(QFile::remove(env_->key_file()));
+        OwnKeyring keyring(env_->root());
+        if (!keyring.started())
+            QSKIP("gnome-keyring-daemon cannot be started here");
+        QTRY_VERIFY_WITH_TIMEOUT(secret_service_present(), 10000);
+        const std::string entry_key = fernet::generate_key();
+        const std::string raw_entry_key = *fernet::decode_key(entry_key);
+        QVERIFY(store_entry(QByteArray::fromStdString(entry_key)));
+        const QString earlier = encrypt_password(QStringLiteral("din keyring"));
+        QVERIFY(fernet::decrypt(raw_entry_key, earlier.toStdString()) == std::optional<std::string>("din keyring"));
+
+        keyring.pause();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(encryption_failure(QStringLiteral("contul nou")), std::optional<QString>(NO_ANSWER_TEXT));
+        const qint64 encrypt_ms = timer.restart();
+        QVERIFY(decrypt_password(to_json(earlier)) == std::nullopt);
+        const qint64 decrypt_ms = timer.elapsed();
+        for (const qint64 ms : {encrypt_ms, decrypt_ms})
+            QVERIFY2(ms >= LOOKUP_WAIT_MS && ms < PROMPT_LIMIT_MS, qPrintable(QString::number(ms)));
+        QVERIFY(!QFile::exists(env_->key_file()));
+
+        keyring.resume();
+        const QString later = encrypt_password(QStringLiteral("contul nou"));
+        QVERIFY(fernet::decrypt(raw_entry_key, later.toStdString()) == std::optional<std::string>("contul nou"));
+        QVERIFY(decrypt_password(to_json(earlier)) == std::optional<QString>(QStringLiteral("din keyring")));
+        QVERIFY(decrypt_password(to_json(later)) == std::optional<QString>(QStringLiteral("contul nou")));
+        QVERIFY(!QFile::exists(env_->key_file()));
     }
 };
 

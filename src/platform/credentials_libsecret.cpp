@@ -2,15 +2,17 @@
 #include <libsecret/secret.h>
 
 #include "platform/credentials.h"
+#include "platform/platform_error.h"
 
 #include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
 
 // How long one look-up may take in all: an unlock prompt nobody answers, or a Secret Service that
-// is slow to start or never replies, must not hold the window. After the wait the pending calls
-// are cancelled and given a short grace period to wind down.
+// is slow to start or never replies, must not hold the window. A look-up that runs past the wait
+// gives no answer; its pending calls are cancelled and given a short grace period to wind down.
 constexpr guint LOOKUP_WAIT_MS = 900;
 constexpr guint CANCEL_GRACE_MS = 200;
 
@@ -33,34 +35,68 @@ const SecretSchema* generic_schema() {
 // cancellation in time the look-up is abandoned, and its callbacks, which can then never run
 // (nobody iterates the private context again), must not point into a finished stack frame.
 struct Lookup {
+    enum class State {
+        pending,  // no answer yet
+        answered, // the store said what it holds: `secret`, or no entry
+        no_store, // there is no Secret Service to ask
+        failed,   // the store gave no answer; `failure` says why
+    };
+
     GCancellable* cancellable = nullptr;
+    GDBusConnection* bus = nullptr;
     SecretService* service = nullptr;
     GHashTable* attributes = nullptr;
+    State state = State::pending;
     std::optional<std::string> secret;
-    bool finished = false;
+    std::string failure;
+
+    bool finished() const { return state != State::pending; }
 
     ~Lookup() {
         if (attributes)
             g_hash_table_unref(attributes);
         if (service)
             g_object_unref(service);
+        if (bus)
+            g_object_unref(bus);
         if (cancellable)
             g_object_unref(cancellable);
     }
 };
+
+// Settles a look-up whose step failed. Only the bus saying that nobody owns the Secret Service's
+// name and none can be started means there is no store; anything else leaves open what the store
+// holds.
+void settle_with_error(Lookup& lookup, GError* error) {
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+        lookup.state = Lookup::State::no_store;
+    } else {
+        g_dbus_error_strip_remote_error(error);
+        lookup.state = Lookup::State::failed;
+        lookup.failure = std::string("the Secret Service failed: ") + error->message;
+    }
+    g_error_free(error);
+}
 
 void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
     auto* lookup = static_cast<Lookup*>(data);
     GError* error = nullptr;
     GList* items = secret_service_search_finish(SECRET_SERVICE(source), result, &error);
     if (error) {
-        g_error_free(error);
+        g_list_free_full(items, g_object_unref);
+        settle_with_error(*lookup, error);
+        return;
     }
-    // Only an unlocked item with its secret loaded counts; locked items are never unlocked here.
+    // Only an unlocked item with its secret loaded gives the key; locked items are never unlocked
+    // here. An entry that is there but gives no secret is no answer: its key may be the one in use.
+    bool locked = false;
     for (GList* node = items; node != nullptr && !lookup->secret; node = node->next) {
         auto* item = SECRET_ITEM(node->data);
-        if (secret_item_get_locked(item))
+        if (secret_item_get_locked(item)) {
+            locked = true;
             continue;
+        }
         SecretValue* value = secret_item_get_secret(item);
         if (value == nullptr)
             continue;
@@ -70,8 +106,14 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
             lookup->secret = std::string(bytes, length);
         secret_value_unref(value);
     }
+    const bool has_items = items != nullptr;
     g_list_free_full(items, g_object_unref);
-    lookup->finished = true;
+    if (has_items && !lookup->secret) {
+        lookup->state = Lookup::State::failed;
+        lookup->failure = locked ? "the Secret Service keeps the entry locked" : "the Secret Service gave no secret";
+        return;
+    }
+    lookup->state = Lookup::State::answered;
 }
 
 void on_opened(GObject*, GAsyncResult* result, gpointer data) {
@@ -79,15 +121,33 @@ void on_opened(GObject*, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     lookup->service = secret_service_open_finish(result, &error);
     if (error || lookup->service == nullptr) {
-        if (error)
-            g_error_free(error);
-        lookup->finished = true;
+        if (!error)
+            error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no service object");
+        settle_with_error(*lookup, error);
         return;
     }
     // No SECRET_SEARCH_UNLOCK: a locked collection would raise a prompt that may never be answered.
     secret_service_search(lookup->service, generic_schema(), lookup->attributes,
                           SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), lookup->cancellable,
                           on_searched, lookup);
+}
+
+// The session bus comes first: without one there is no store at all.
+void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    auto* lookup = static_cast<Lookup*>(data);
+    GError* error = nullptr;
+    lookup->bus = g_bus_get_finish(result, &error);
+    if (error || lookup->bus == nullptr) {
+        lookup->state =
+            g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? Lookup::State::failed : Lookup::State::no_store;
+        lookup->failure = "the session bus did not answer";
+        if (error)
+            g_error_free(error);
+        return;
+    }
+    // A service object of our own for each look-up (not libsecret's shared one), so that its
+    // D-Bus subscriptions go with it and no state is kept between calls.
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, lookup->cancellable, on_opened, lookup);
 }
 
 gboolean on_deadline(gpointer flag) {
@@ -101,11 +161,11 @@ bool run_until_finished(GMainContext* context, const Lookup& lookup, guint milli
     GSource* timer = g_timeout_source_new(milliseconds);
     g_source_set_callback(timer, on_deadline, &timed_out, nullptr);
     g_source_attach(timer, context);
-    while (!lookup.finished && !timed_out)
+    while (!lookup.finished() && !timed_out)
         g_main_context_iteration(context, TRUE);
     g_source_destroy(timer);
     g_source_unref(timer);
-    return lookup.finished;
+    return lookup.finished();
 }
 
 } // namespace
@@ -121,20 +181,25 @@ std::optional<std::string> read_credential(const std::string& service, const std
     lookup->cancellable = g_cancellable_new();
     lookup->attributes =
         secret_attributes_build(generic_schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
+    g_bus_get(G_BUS_TYPE_SESSION, lookup->cancellable, on_bus, lookup);
 
-    // A service object of our own for each look-up (not libsecret's shared one), so that its
-    // D-Bus subscriptions go with it and no state is kept between calls.
-    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, lookup->cancellable, on_opened, lookup);
-
-    bool finished = run_until_finished(context, *lookup, LOOKUP_WAIT_MS);
+    // A look-up that did not finish in time is no answer, whatever comes of it later.
+    const bool answered_in_time = run_until_finished(context, *lookup, LOOKUP_WAIT_MS);
+    bool finished = answered_in_time;
     if (!finished) {
         g_cancellable_cancel(lookup->cancellable);
         finished = run_until_finished(context, *lookup, CANCEL_GRACE_MS);
     }
 
+    Lookup::State state = Lookup::State::failed;
     std::optional<std::string> secret;
+    std::string failure = "the Secret Service did not answer within " + std::to_string(LOOKUP_WAIT_MS) + " ms";
     if (finished) {
-        secret = std::move(lookup->secret);
+        if (answered_in_time) {
+            state = lookup->state;
+            secret = std::move(lookup->secret);
+            failure = std::move(lookup->failure);
+        }
         delete lookup;
         // Dropping the service object ends its D-Bus signal subscriptions, and GDBus frees what each
         // subscription holds from an idle callback on the context that subscribed: this one. Run
@@ -146,7 +211,15 @@ std::optional<std::string> read_credential(const std::string& service, const std
     // are small, and no callback can run on them again.
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
-    return secret;
+
+    switch (state) {
+    case Lookup::State::answered:
+        return secret;
+    case Lookup::State::no_store:
+        return std::nullopt;
+    default:
+        throw PlatformError(0, failure);
+    }
 }
 
 } // namespace platform

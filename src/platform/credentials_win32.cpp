@@ -1,5 +1,6 @@
 // The Credential Manager read: a generic credential, looked up by target name, read only.
 #include "platform/credentials.h"
+#include "platform/platform_error.h"
 #include "platform/win32_support.h"
 
 #include <windows.h>
@@ -14,10 +15,17 @@ struct StoredCredential {
     std::string blob;
 };
 
+// The credential of a target name, or nothing when the Credential Manager holds none (or the logon
+// session has no credential set at all). Any other failure of the read throws: the credential may
+// be there.
 std::optional<StoredCredential> read_generic(const std::wstring& target) {
     CREDENTIALW* credential = nullptr;
-    if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential))
-        return std::nullopt;
+    if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_FOUND || error == ERROR_NO_SUCH_LOGON_SESSION)
+            return std::nullopt;
+        throw PlatformError(long(error), "the Credential Manager failed: " + win32::system_message(error));
+    }
     StoredCredential stored;
     if (credential->UserName != nullptr)
         stored.user_name = credential->UserName;
@@ -58,7 +66,10 @@ std::optional<std::string> read_credential(const std::string& service, const std
         stored = read_generic(win32::to_wide(user + "@" + service));
     if (!stored)
         return std::nullopt;
-    return secret_text(stored->blob);
+    std::optional<std::string> secret = secret_text(stored->blob);
+    if (!secret)
+        throw PlatformError(0, "the credential's secret is neither UTF-16 nor UTF-8 text");
+    return secret;
 }
 
 } // namespace platform

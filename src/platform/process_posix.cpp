@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,10 +101,12 @@ std::string find_on_search_path(const std::string& name) {
     std::size_t begin = 0;
     for (;;) {
         const std::size_t end = search.find(':', begin);
-        std::string directory = search.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        if (directory.empty())
-            directory = ".";
-        const std::string candidate = directory + '/' + name;
+        // An empty entry stands for the current directory.
+        const std::string_view entry =
+            std::string_view(search).substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        std::string candidate(entry.empty() ? std::string_view(".") : entry);
+        candidate += '/';
+        candidate += name;
         struct stat info {};
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             if (access(candidate.c_str(), X_OK) == 0)

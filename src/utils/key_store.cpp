@@ -195,9 +195,17 @@ std::string create_key_file(const QString& path) {
 }
 
 // The whole look-up: credential store first, then the key file, created when missing. Throws
-// when no lasting key is available.
+// when no lasting key is available, or when the credential store gave no answer.
 std::string look_up_raw_key() {
-    const std::optional<std::string> secret = platform::read_credential(KEYRING_SERVICE.toStdString(), KEYRING_USER);
+    // Only a store that answered, or no store at all, lets the key file serve: a store that gave
+    // no answer may hold the key that earlier tokens were made with, and a key file made or used
+    // now would split the tokens between two keys.
+    std::optional<std::string> secret;
+    try {
+        secret = platform::read_credential(KEYRING_SERVICE.toStdString(), KEYRING_USER);
+    } catch (const platform::PlatformError& error) {
+        throw EncryptionError(std::string("The key in the credential store cannot be read: ") + error.what());
+    }
     if (secret && !secret->empty()) {
         const std::optional<std::string> raw = fernet::decode_key(*secret);
         if (!raw)

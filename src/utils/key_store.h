@@ -18,11 +18,12 @@ private:
     std::string raw_key_;
 };
 
-// Runs the whole key look-up (credential store, then the key file, created when missing).
-// Throws EncryptionError when no lasting key is available.
+// Runs the whole key look-up (credential store, then the key file, created when missing). The key
+// file serves only when the credential store answered that it holds no entry, or there is none.
+// Throws EncryptionError when no lasting key is available or the credential store gave no answer.
 FernetCipher get_or_create_fernet_key();
 
-// Token text for a password; throws EncryptionError when no lasting key is available.
+// Token text for a password; throws EncryptionError when the look-up gives no key.
 QString encrypt_password(const QString& password);
 
 // The password, or nothing on any failure (also for a stored value that is not text).

@@ -1,6 +1,7 @@
 // The Credential Manager read, against credentials this test writes itself. Secrets are never
 // printed: the checks only say whether the right one was found.
 #include "platform/credentials.h"
+#include "platform/platform_error.h"
 #include "test_support.h"
 
 #include <windows.h>
@@ -46,6 +47,16 @@ std::optional<std::string> read_key() {
     return platform::read_credential("SampVantorel", "fernet_key");
 }
 
+// The text of the failure of the read, or nothing when it answers.
+std::optional<std::string> read_failure() {
+    try {
+        read_key();
+    } catch (const platform::PlatformError& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
+}
+
 void expect_found(const std::optional<std::string>& found, const std::string& expected, int line) {
     if (!found)
         check::fail(__FILE__, line, "no credential found");
@@ -85,7 +96,7 @@ void test_blob_forms() {
     struct Case {
         const char* name;
         std::string blob;
-        std::optional<std::string> expected;
+        std::optional<std::string> expected; // nothing: the read fails
     };
     const Case cases[] = {
         {"UTF-16 with letters outside ASCII", utf16_blob(L"cheie-ș-😀"), std::string("cheie-ș-😀")},
@@ -96,6 +107,8 @@ void test_blob_forms() {
         {"UTF-8 of odd length", "abc", std::string("abc")},
         // x, Arabic alef, y: as UTF-16 a high surrogate without its low half.
         {"UTF-8 that is no UTF-16", "x\xD8\xA7y", std::string("x\xD8\xA7y")},
+        // The credential is there but gives no key: that is no answer, and the key file must not
+        // stand in for it.
         {"neither UTF-16 nor UTF-8", std::string("\x00\xD8\x41\x00", 4), std::nullopt},
         // Valid as UTF-16, so read as UTF-16: the one character U+99C8.
         {"UTF-8 of even length", "\xC8\x99", std::string("\xE9\xA7\x88")},
@@ -105,11 +118,11 @@ void test_blob_forms() {
         std::printf("  blob %s\n", item.name);
         clear_credentials();
         write_credential(PRIMARY, L"fernet_key", item.blob);
-        const auto found = read_key();
         if (item.expected)
-            expect_found(found, *item.expected, __LINE__);
+            expect_found(read_key(), *item.expected, __LINE__);
         else
-            CHECK(!found.has_value());
+            CHECK(read_failure() ==
+                  std::optional<std::string>("the credential's secret is neither UTF-16 nor UTF-8 text"));
     }
 }
 

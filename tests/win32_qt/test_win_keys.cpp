@@ -75,6 +75,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("blob");
         QTest::newRow("not a key") << utf16_blob(QStringLiteral("not a key"));
         QTest::newRow("31 bytes") << utf16_blob(QStringLiteral("QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQU="));
+        // As UTF-16 an unpaired surrogate, as UTF-8 a lead byte without its continuation.
+        QTest::newRow("neither UTF-16 nor UTF-8") << QByteArray("\x00\xD8\x41\x00", 4);
     }
     void credential_that_holds_no_key() {
         QFETCH(QByteArray, blob);
