@@ -5,6 +5,7 @@
 #include "utils/console.h"
 #include "utils/errors.h"
 #include "utils/key_store.h"
+#include "utils/settings_file.h"
 #include "utils/startup.h"
 #include "utils/widgets.h"
 
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,6 +47,11 @@ namespace {
 
 const QString ACCOUNTS_JSON_KEY = QStringLiteral("accounts_json");
 const QString OLD_ACCOUNTS_KEY = QStringLiteral("accounts");
+
+// Names of the copies of account lists, in the configuration folder: a stored list the load could
+// not read, and a stored list that another window (or a hand edit) wrote and a save replaced.
+const QString UNREADABLE_COPY_PREFIX = QStringLiteral("accounts_unreadable-");
+const QString REPLACED_COPY_PREFIX = QStringLiteral("accounts_replaced-");
 
 enum class ScalarKind { text, whole_number, boolean, text_or_none };
 
@@ -86,12 +93,11 @@ std::optional<QString> variant_text(const QVariant& value) {
 
 // A scalar as config holds it: the stored value converted to the key's type, or the default when
 // the key is absent. Nothing when a (hand-edited) value does not convert; config then holds the
-// default and the stored value stays in the store (see stored_value_kept).
-std::optional<Json> read_scalar(const QSettings& settings, const ScalarKey& key) {
-    const QString name = QString::fromLatin1(key.name);
-    if (!settings.contains(name))
+// default and the stored value stays in the store (see save_config).
+std::optional<Json> scalar_value(const std::optional<QVariant>& stored, const ScalarKey& key) {
+    if (!stored)
         return key.fallback;
-    const QVariant value = settings.value(name);
+    const QVariant& value = *stored;
     switch (key.kind) {
     case ScalarKind::text: {
         const std::optional<QString> text = variant_text(value);
@@ -124,6 +130,16 @@ std::optional<Json> read_scalar(const QSettings& settings, const ScalarKey& key)
     return std::nullopt;
 }
 
+std::optional<QVariant> stored_value(const QSettings& settings, const QString& key) {
+    if (!settings.contains(key))
+        return std::nullopt;
+    return settings.value(key);
+}
+
+std::optional<Json> read_scalar(const QSettings& settings, const ScalarKey& key) {
+    return scalar_value(stored_value(settings, QString::fromLatin1(key.name)), key);
+}
+
 // The stored account list text, or nothing when the stored value is not text.
 std::optional<std::string> stored_accounts_text(const QSettings& settings) {
     const QVariant value = settings.value(ACCOUNTS_JSON_KEY, QStringLiteral("[]"));
@@ -135,20 +151,21 @@ std::optional<std::string> stored_accounts_text(const QSettings& settings) {
 // The stored account list as text whatever kind of value the store hands back: a hand-edited
 // file with the list unquoted reads back as a list of texts, split at the commas (and without the
 // quotes, which the reader took as its own), joined again here. Nothing when the value has no
-// text form.
-std::optional<QString> stored_accounts_text_form(const QSettings& settings) {
-    const QVariant value = settings.value(ACCOUNTS_JSON_KEY);
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return variant_text(value);
+// text form or the store has no list.
+std::optional<QString> accounts_text_form(const std::optional<QVariant>& value) {
+    if (!value)
+        return std::nullopt;
+    if (value->typeId() == QMetaType::QStringList)
+        return value->toStringList().join(QStringLiteral(", "));
+    return variant_text(*value);
 }
 
-// Keeps an account list the load could not read in a new file of the configuration folder,
-// accounts_unreadable-YYYYMMDD-HHMMSS.json, with a number added when that name is taken, so an
-// earlier copy is never overwritten. Readable by the user only: the text may hold passwords that
-// were never encrypted. Returns the file's path; throws with the reason when no copy was written.
-QString write_accounts_backup(const QString& text, const QDateTime& when) {
-    const QString stem = QStringLiteral("accounts_unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+// Keeps an account list in a new file of the configuration folder, <prefix>YYYYMMDD-HHMMSS.json,
+// with a number added when that name is taken, so an earlier copy is never overwritten. Readable
+// by the user only: the text may hold passwords that were never encrypted. Returns the file's
+// path; throws with the reason when no copy was written.
+QString write_accounts_copy(const QString& prefix, const QString& text, const QDateTime& when) {
+    const QString stem = prefix + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QByteArray bytes = text.toUtf8();
     for (int number = 1; number <= 1000; ++number) {
         const QString name =
@@ -229,6 +246,15 @@ Json variant_to_json(const QVariant& value) {
     }
 }
 
+// The text form of an account list, or nothing when it has none (a text that is no UTF-8).
+std::optional<std::string> list_text_or_none(const Json& accounts) {
+    try {
+        return accounts_json_text(accounts);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 bool is_list_variant(const QVariant& value) {
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
@@ -259,6 +285,127 @@ QVariant json_to_setting(const Json& value) {
         return value.get<double>();
     return value_text(value);
 }
+
+// One save: the store's values as they stand, the changes collected, then written in one step.
+// On Windows the store is the registry, written through Qt's settings object, key by key. Elsewhere
+// it is the INI file, which the program writes itself (see settings_file.h): the whole text, or
+// nothing when the text is what the file already holds.
+class StoreSave {
+public:
+    explicit StoreSave(QSettings& settings) : settings_(settings) {
+#ifdef Q_OS_WIN
+        // Qt keeps the first error of a settings object for the object's whole life: once a write
+        // has failed, the window's store reports that failure after every later flush too, so it
+        // can no longer tell whether this save reached the registry. Such a save goes through a
+        // fresh object of the same store, whose status is this save's own.
+        if (settings.status() != QSettings::NoError)
+            fresh_store_.emplace(settings.format(), settings.scope(), settings.organizationName(),
+                                 settings.applicationName());
+#else
+        const QSettings file(settings.fileName(), QSettings::IniFormat);
+        for (const QString& key : file.allKeys())
+            values_.insert(key, file.value(key));
+#endif
+    }
+
+    // The value the store holds under key, or nothing when it has none.
+    std::optional<QVariant> stored(const QString& key) const {
+#ifdef Q_OS_WIN
+        return stored_value(store(), key);
+#else
+        const auto it = values_.constFind(key);
+        return it == values_.cend() ? std::nullopt : std::optional<QVariant>(*it);
+#endif
+    }
+
+    void set(const QString& key, const QVariant& value) {
+#ifdef Q_OS_WIN
+        if (holds(stored(key), value))
+            return;
+        store().setValue(key, value);
+        changed_ = true;
+#else
+        values_.insert(key, value);
+#endif
+    }
+
+    void remove(const QString& key) {
+#ifdef Q_OS_WIN
+        if (!store().contains(key))
+            return;
+        store().remove(key);
+        changed_ = true;
+#else
+        values_.remove(key);
+#endif
+    }
+
+    // Writes the changes and flushes the store; throws when that fails.
+    void commit() {
+#ifdef Q_OS_WIN
+        if (!changed_)
+            return;
+        store().sync();
+        // The flush is the only place where Qt reports that the registry could not be written.
+        if (store().status() == QSettings::AccessError)
+            throw std::runtime_error("the settings store " + store().fileName().toStdString() +
+                                     " could not be written");
+#else
+        const QString path = settings_.fileName();
+        QList<std::pair<QString, QVariant>> entries;
+        entries.reserve(values_.size());
+        for (auto it = values_.cbegin(); it != values_.cend(); ++it)
+            entries.append({it.key(), it.value()});
+        const QByteArray text = settings_file_text(entries);
+        if (text == file_bytes_or_empty(path))
+            return;
+        write_settings_file(path, text);
+        // The window's settings object reads the new file at once (it never writes it itself).
+        settings_.sync();
+#endif
+    }
+
+private:
+#ifdef Q_OS_WIN
+    QSettings& store() const {
+        return fresh_store_ ? *fresh_store_ : settings_;
+    }
+
+    // Whether the registry already holds value as Qt would write it: booleans and numbers other
+    // than whole numbers come back as their text.
+    static bool holds(const std::optional<QVariant>& stored, const QVariant& value) {
+        if (!stored)
+            return false;
+        if (!stored->isValid() || !value.isValid())
+            return stored->isValid() == value.isValid();
+        if (stored->metaType() == value.metaType())
+            return *stored == value;
+        return stored->typeId() == QMetaType::QString &&
+               (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Double) &&
+               stored->toString() == value.toString();
+    }
+
+    mutable std::optional<QSettings> fresh_store_;
+    bool changed_ = false;
+#else
+    // The file's bytes, or none when there is no file; a file that is there but cannot be read
+    // fails the save.
+    static QByteArray file_bytes_or_empty(const QString& path) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                return bytes;
+        } else if (!QFileInfo::exists(path)) {
+            return QByteArray();
+        }
+        throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
+    }
+
+    QMap<QString, QVariant> values_;
+#endif
+    QSettings& settings_;
+};
 
 } // namespace
 
@@ -307,6 +454,10 @@ bool folder_has_client(const QString& folder) {
 // ---------------------------------------------------------------------------------------------
 
 Json DezeVazavuze::load_config() {
+    // The stored list as this window read it: a later save that finds another text there knows
+    // that someone else wrote it since.
+    _accounts_text_seen = accounts_text_form(stored_value(settings, ACCOUNTS_JSON_KEY));
+
     // The stored list. Anything the program cannot use yields an empty list here.
     Json accounts = Json::array();
     bool unreadable = false;
@@ -326,22 +477,20 @@ Json DezeVazavuze::load_config() {
 
     // What could not be read is the user's data all the same: it is copied to a file of its own
     // before any save replaces it. An empty (or blank) text holds nothing to keep. Without a copy,
-    // saves leave the stored value as it is while the list is empty.
+    // saves leave it (and the older list) in the store until the account list changes.
     _accounts_backup_file.clear();
     _keep_unreadable_accounts = false;
     std::optional<QString> backup_failure;
     if (unreadable) {
-        const std::optional<QString> text = stored_accounts_text_form(settings);
-        if (!text) {
+        if (!_accounts_text_seen) {
             backup_failure = QStringLiteral("valoarea salvată nu este text");
-        } else if (!text->trimmed().isEmpty()) {
+        } else if (!_accounts_text_seen->trimmed().isEmpty()) {
             try {
-                _accounts_backup_file = write_accounts_backup(*text, now());
+                _accounts_backup_file = write_accounts_copy(UNREADABLE_COPY_PREFIX, *_accounts_text_seen, now());
             } catch (const std::exception& error) {
                 backup_failure = QString::fromUtf8(error.what());
             }
         }
-        _keep_unreadable_accounts = backup_failure.has_value();
     }
 
     // The older form: a list of maps under `accounts`, taken over only when the new list is empty.
@@ -351,6 +500,7 @@ Json DezeVazavuze::load_config() {
         if (is_list_variant(old_accounts))
             accounts = variant_to_json(old_accounts);
     }
+    const bool older_list_shown = unreadable && !accounts.empty();
 
     Json loaded = Json::object();
     for (const ScalarKey& key : scalar_keys()) {
@@ -370,14 +520,21 @@ Json DezeVazavuze::load_config() {
             to_json(encrypt_password(QString::fromStdString(record[account_key::password].get<std::string>())));
         changed = true;
     }
+    if (backup_failure) {
+        _keep_unreadable_accounts = true;
+        _accounts_text_kept_for = list_text_or_none(account_list(config));
+    }
     if (changed)
         save_config();
 
     if (!_accounts_backup_file.isEmpty() || backup_failure) {
-        QString text = QStringLiteral("Lista de conturi salvată nu a putut fi citită, așa că tabelul pornește gol.\n");
+        QString text = QStringLiteral("Lista de conturi salvată nu a putut fi citită, așa că ") +
+                       (older_list_shown ? QStringLiteral("tabelul arată conturile din lista veche găsită în setări.\n")
+                                         : QStringLiteral("tabelul pornește gol.\n"));
         if (backup_failure)
             text += QStringLiteral("Nu am putut face o copie a ei (") + *backup_failure +
-                    QStringLiteral(").\nTextul rămâne neatins în setări până când adaugi un cont.");
+                    QStringLiteral(").\nTextul rămâne neatins în setări până când lista de conturi se schimbă: "
+                                   "adaugi, modifici sau ștergi un cont ori te conectezi cu unul.");
         else
             text += QStringLiteral("Textul ei a fost păstrat neschimbat în fișierul:\n") + _accounts_backup_file;
         QMessageBox::warning(this, QStringLiteral("Atenție"), text);
@@ -386,42 +543,56 @@ Json DezeVazavuze::load_config() {
 }
 
 void DezeVazavuze::save_config() {
+    QString replaced_copy;
     try {
-        // Qt keeps the first error of a settings object for the object's whole life: once a write
-        // has failed, the window's store reports that failure after every later flush too, so it
-        // can no longer tell whether this save reached the disk. Such a save goes through a fresh
-        // object of the same store, whose status is this save's own.
-        std::optional<QSettings> fresh_store;
-        QSettings& store = settings.status() == QSettings::NoError
-                               ? settings
-                               : fresh_store.emplace(settings.format(), settings.scope(), settings.organizationName(),
-                                                     settings.applicationName());
+        StoreSave store(settings);
         for (const auto& [key, value] : config.items()) {
             if (key == config_key::accounts)
                 continue;
             const QString name = QString::fromStdString(key);
             // A hand-edited value the load could not convert stays as it is while config still
             // holds the default that stood in for it.
-            if (const ScalarKey* known = find_scalar_key(key);
-                known && value == known->fallback && store.contains(name) && !read_scalar(store, *known))
-                continue;
-            store.setValue(name, json_to_setting(value));
+            if (const ScalarKey* known = find_scalar_key(key); known && value == known->fallback) {
+                if (const std::optional<QVariant> stored = store.stored(name); stored && !scalar_value(stored, *known))
+                    continue;
+            }
+            store.set(name, json_to_setting(value));
         }
+
         const Json accounts = config.contains(config_key::accounts) ? config[config_key::accounts] : Json::array();
-        if (!(accounts.empty() && _keep_unreadable_accounts))
-            store.setValue(ACCOUNTS_JSON_KEY, QString::fromStdString(accounts_json_text(accounts)));
-        if (store.contains(OLD_ACCOUNTS_KEY))
+        const QString text = QString::fromStdString(accounts_json_text(accounts));
+        // A list the load could not read, and could not copy, stays (with the older list beside
+        // it) until the account list changes.
+        const bool write_list = !(_keep_unreadable_accounts && _accounts_text_kept_for == text.toStdString());
+        if (write_list) {
+            // Another window on the same store, or a hand edit, wrote a list since this window
+            // last read or wrote it: that list is kept whole in a file of its own before this
+            // save replaces it. Without a copy, nothing is saved.
+            const std::optional<QString> found = accounts_text_form(store.stored(ACCOUNTS_JSON_KEY));
+            if (found && found != _accounts_text_seen && *found != text && !found->trimmed().isEmpty()) {
+                replaced_copy = write_accounts_copy(REPLACED_COPY_PREFIX, *found, now());
+                _accounts_text_seen = found;
+            }
+            store.set(ACCOUNTS_JSON_KEY, text);
             store.remove(OLD_ACCOUNTS_KEY);
-        store.sync();
-        // The flush is the only place where Qt reports that the file could not be written.
-        if (store.status() == QSettings::AccessError)
-            throw std::runtime_error("the settings file " + store.fileName().toStdString() + " could not be written");
+        }
+        store.commit();
+        if (write_list) {
+            _accounts_text_seen = text;
+            _keep_unreadable_accounts = false;
+        }
     } catch (const std::exception& error) {
-        if (_shutting_down)
-            return;
-        QMessageBox::critical(this, QStringLiteral("Eroare"),
-                              QStringLiteral("Nu am putut salva setările: ") + QString::fromUtf8(error.what()));
+        if (!_shutting_down)
+            QMessageBox::critical(this, QStringLiteral("Eroare"),
+                                  QStringLiteral("Nu am putut salva setările: ") + QString::fromUtf8(error.what()));
     }
+    if (!replaced_copy.isEmpty() && !_shutting_down)
+        QMessageBox::warning(this, QStringLiteral("Atenție"),
+                             QStringLiteral("Lista de conturi din setări a fost schimbată de altă fereastră a "
+                                            "programului sau de mână după ce această fereastră a citit-o. Lista "
+                                            "din tabel o înlocuiește acum.\nTextul ei a fost păstrat neschimbat "
+                                            "în fișierul:\n") +
+                                 replaced_copy);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 class QCheckBox;
@@ -94,9 +95,12 @@ public:
 
     // --- the stored account list that the load could not read: the file that keeps a copy of it
     // (empty when none was made), and whether saves must leave it in the store because no copy
-    // could be written.
+    // could be written, for as long as the account list serialises to the text noted here.
     QString _accounts_backup_file;
     bool _keep_unreadable_accounts = false;
+    std::optional<std::string> _accounts_text_kept_for;
+    // --- the stored account list as this window last read or wrote it (nothing: no list stored)
+    std::optional<QString> _accounts_text_seen;
 
     // --- launch-sequence bookkeeping: one sequence at a time, and every scheduled step carries
     // the number of the sequence it belongs to so that a late step never acts on a later one.

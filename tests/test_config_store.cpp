@@ -5,19 +5,31 @@
 #include "save_counter.h"
 #include "test_support.h"
 
+#include "account_store.h"
 #include "ui_main.h"
 #include "utils/errors.h"
 #include "utils/key_store.h"
+#include "utils/settings_file.h"
 #include "utils/startup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSize>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -75,9 +87,14 @@ WindowEnvironment at_fixed_time() {
     return environment;
 }
 
-// The copies of unreadable account lists in the configuration folder, by name.
+// The copies of account lists in the configuration folder whose names match pattern, by name.
+QStringList backups_named(const QString& pattern) {
+    return QDir(CONFIG_DIR).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+// The copies of unreadable account lists, by name.
 QStringList backups() {
-    return QDir(CONFIG_DIR).entryList({QStringLiteral("accounts_unreadable-*")}, QDir::Files, QDir::Name);
+    return backups_named(QStringLiteral("accounts_unreadable-*"));
 }
 
 } // namespace
@@ -95,7 +112,13 @@ private:
     static std::unique_ptr<DezeVazavuze> started_window() { return std::make_unique<DezeVazavuze>(); }
 
 private Q_SLOTS:
-    void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus"); }
+    void initTestCase() {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus");
+        // A mount namespace of this process's own, private throughout, so that the small file
+        // systems the full-disk test mounts are seen by nothing else.
+        QVERIFY2(unshare(CLONE_NEWNS) == 0, std::strerror(errno));
+        QVERIFY2(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, std::strerror(errno));
+    }
     void init() { env_ = std::make_unique<TestEnvironment>(); }
     void cleanup() { env_.reset(); }
 
@@ -297,13 +320,280 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen()[0].title, QStringLiteral("Atenție"));
         QVERIFY(watcher.seen()[0].text.contains(QStringLiteral("Nu am putut face o copie a ei (")));
         QVERIFY(watcher.seen()[0].text.endsWith(
-            QStringLiteral("Textul rămâne neatins în setări până când adaugi un cont.")));
+            QStringLiteral("Textul rămâne neatins în setări până când lista de conturi se schimbă: adaugi, modifici "
+                           "sau ștergi un cont ori te conectezi cu unul.")));
         QVERIFY(window._accounts_backup_file.isEmpty());
         QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
         window.config["streak_count"] = 3;
         window.save_config();
         QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
         QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 3);
+        QCOMPARE(watcher.seen().size(), 1);
+    }
+
+    // The store's file is written by the program itself; its text is Qt's own, byte for byte, for
+    // every kind of value the store can hold (a hand-edited file can hold any of them).
+    void file_text_is_qt_own_data() {
+        QTest::addColumn<QVariantMap>("values");
+        const Json record = account_record(QStringLiteral("Ștefan \"x\""), QStringLiteral("C:\\Jocuri\\GTA"), 20);
+        const QString accounts = QString::fromStdString(accounts_json_text(Json::array({record})));
+        QTest::newRow("the program's keys")
+            << QVariantMap{{"samp_path", QStringLiteral("C:\\Jocuri\\GTA San Andreas ș")},
+                           {"accounts_json", accounts},
+                           {"delay", 20},
+                           {"auto_sleep", true},
+                           {"minimize_after_login", false},
+                           {"theme_color", QStringLiteral("#4a90e2")},
+                           {"last_streak_date", QVariant()},
+                           {"streak_count", 7}};
+        QTest::newRow("empty store") << QVariantMap{};
+        QTest::newRow("texts that need quotes or escapes")
+            << QVariantMap{{"comma", QStringLiteral("a, b")},
+                           {"semicolon", QStringLiteral("a;b")},
+                           {"equals", QStringLiteral("a=b")},
+                           {"spaces", QStringLiteral(" a ")},
+                           {"empty", QString()},
+                           {"at", QStringLiteral("@Invalid()")},
+                           {"controls", QStringLiteral("\a\b\f\n\r\t\v\x01"
+                                                       "1\x1f"
+                                                       "a\x7f")},
+                           {"nul", QString(QChar(0)) + QStringLiteral("1")},
+                           {"emoji", QStringLiteral("a😀ș")},
+                           {"quote", QStringLiteral("\"q\" \\ /")}};
+        QTest::newRow("numbers and booleans")
+            << QVariantMap{{"int", -5}, {"big", qlonglong(1) << 40}, {"unsigned", 7u}, {"real", 2.5}, {"false", false}};
+        QTest::newRow("lists") << QVariantMap{{"texts", QStringList{"a", "b c", "@x", "d,e"}},
+                                              {"empty", QStringList()},
+                                              {"one", QVariantList{QStringLiteral("x")}},
+                                              {"mixed", QVariantList{1, QStringLiteral("y")}}};
+        QTest::newRow("other kinds") << QVariantMap{
+            {"bytes", QByteArray("a\x01\xff"
+                                 "1",
+                                 4)},
+            {"rect", QRect(1, 2, 3, 4)},
+            {"size", QSize(5, 6)},
+            {"point", QPoint(-7, 8)},
+            {"date_time", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC)},
+            {"map", QVariantMap{{"k", 1}}}};
+        QTest::newRow("sections and odd keys")
+            << QVariantMap{{"Other/key", 1}, {"general/x", 2}, {"a/b/c", 3}, {"key with space", 4},
+                           {"ș", 5},         {"Zed", 6},       {"zed", 7},   {"%41", 8}};
+    }
+    void file_text_is_qt_own() {
+        QFETCH(QVariantMap, values);
+        const QString path = env_->root() + QStringLiteral("/qt.conf");
+        {
+            QSettings qt(path, QSettings::IniFormat);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                qt.setValue(it.key(), it.value());
+            qt.sync();
+            QCOMPARE(qt.status(), QSettings::NoError);
+        }
+        QList<std::pair<QString, QVariant>> entries;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            entries.append({it.key(), it.value()});
+        QCOMPARE(settings_file_text(entries), file_bytes(path));
+    }
+
+    // A save whose text does not fit on the disk leaves the stored file as it was, shows the
+    // save-failure box, and the next save that fits writes what the window holds. The folder of
+    // the store is a 64 KiB tmpfs in a mount namespace of this test process; a file fills it to
+    // the free space of the row.
+    void a_save_that_does_not_fit_leaves_the_store_as_it_was_data() {
+        QTest::addColumn<int>("free_kib");
+        for (const int free_kib : {0, 4, 8, 12, 16, 20})
+            QTest::addRow("%d KiB free", free_kib) << free_kib;
+    }
+    void a_save_that_does_not_fit_leaves_the_store_as_it_was() {
+        QFETCH(int, free_kib);
+        const QString folder = QFileInfo(env_->settings_file()).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY2(mount("vantorel-test", folder.toLocal8Bit().constData(), "tmpfs", 0, "size=64k,mode=0700") == 0,
+                 std::strerror(errno));
+        const auto unmount = qScopeGuard([&] { umount2(folder.toLocal8Bit().constData(), MNT_DETACH); });
+
+        ModalWatcher watcher;
+        DezeVazavuze window(at_fixed_time());
+        Json accounts = Json::array();
+        for (int i = 0; i < 70; ++i)
+            accounts.push_back(account_record(QStringLiteral("Jucător %1").arg(i), QStringLiteral("C:\\Jocuri\\GTA"),
+                                              20, QStringLiteral("gAAAAABtoken") + QString(150, QLatin1Char('x'))));
+        window.config["accounts"] = accounts;
+        window.save_config();
+        QCOMPARE(watcher.seen().size(), 0);
+        const QByteArray before = file_bytes(env_->settings_file());
+        QVERIFY2(before.size() > 20000 && before.size() < 27000, QByteArray::number(before.size()).constData());
+
+        // Fill the disk to the row's free space.
+        const QString filler = folder + QStringLiteral("/filler");
+        {
+            QFile file(filler);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block(1024, 'f');
+            while (file.write(block) == block.size() && file.flush())
+                ;
+            file.close();
+            QVERIFY(file.resize(std::max<qint64>(0, file.size() - qint64(free_kib) * 1024)));
+        }
+
+        window.config["accounts"].push_back(account_record(QStringLiteral("nou")));
+        window.config["streak_count"] = 99;
+        window.save_config();
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen()[0].title, QStringLiteral("Eroare"));
+        QVERIFY2(watcher.seen()[0].text.startsWith(QStringLiteral("Nu am putut salva setările: ") +
+                                                   QDir::toNativeSeparators(env_->settings_file()) +
+                                                   QStringLiteral(": ")),
+                 qPrintable(watcher.seen()[0].text));
+        QCOMPARE(file_bytes(env_->settings_file()), before);
+        // No temporary file is left behind.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("UserData.conf"), QStringLiteral("filler")}));
+
+        // Space again: the next save writes the accounts the window holds.
+        QVERIFY(QFile::remove(filler));
+        window.save_config();
+        QVERIFY2(watcher.seen().size() == 1, qPrintable(watcher.seen().last().text));
+        QVERIFY(stored_accounts() == window.config["accounts"]);
+        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 99);
+    }
+
+    // A save whose text is what the file already holds writes nothing; every save that changes
+    // something writes at once.
+    void a_save_that_changes_nothing_writes_nothing() {
+        DezeVazavuze window(at_fixed_time());
+        window.config["accounts"] = Json::array({account_record(QStringLiteral("Ana"))});
+        window.save_config();
+        const QByteArray before = file_bytes(env_->settings_file());
+        const QDateTime modified = QFileInfo(env_->settings_file()).lastModified();
+        SaveCounter saves(env_->settings_file());
+        window.save_config();
+        window.update_streak();
+        QCOMPARE(saves.count(), 0);
+        QCOMPARE(file_bytes(env_->settings_file()), before);
+        QCOMPARE(QFileInfo(env_->settings_file()).lastModified(), modified);
+
+        window.config["theme_color"] = "#010203";
+        window.save_config();
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(stored(QStringLiteral("theme_color")).toString(), QStringLiteral("#010203"));
+        window.save_config();
+        QCOMPARE(saves.count(), 1);
+    }
+
+    // Two windows on one store: before a save replaces the stored list, a list that another
+    // window (or a hand edit) wrote since this window last read or wrote it is kept whole in a
+    // file of its own, and the user is told once.
+    void a_list_written_elsewhere_is_kept_before_it_is_replaced() {
+        write_store([](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"),
+                       QString::fromStdString(accounts_json_text(Json::array({account_record("comun")}))));
+        });
+        ModalWatcher watcher;
+        DezeVazavuze first(at_fixed_time());
+        DezeVazavuze second(at_fixed_time());
+        QCOMPARE(watcher.seen().size(), 0);
+
+        first.config["accounts"].push_back(account_record(QStringLiteral("din prima")));
+        first.save_config();
+        QCOMPARE(watcher.seen().size(), 0);
+        const QString first_text = stored(QStringLiteral("accounts_json")).toString();
+
+        const auto told = [](const QString& file) {
+            return QStringLiteral("Lista de conturi din setări a fost schimbată de altă fereastră a programului sau de "
+                                  "mână după ce această fereastră a citit-o. Lista din tabel o înlocuiește acum.\n"
+                                  "Textul ei a fost păstrat neschimbat în fișierul:\n") +
+                   CONFIG_DIR + QLatin1Char('/') + file;
+        };
+        second.config["accounts"].push_back(account_record(QStringLiteral("din a doua")));
+        second.save_config();
+        QCOMPARE(backups_named(QStringLiteral("accounts_replaced-*")),
+                 QStringList{QStringLiteral("accounts_replaced-20250314-092653.json")});
+        QCOMPARE(QString::fromUtf8(file_bytes(CONFIG_DIR + QStringLiteral("/accounts_replaced-20250314-092653.json"))),
+                 first_text);
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen()[0].title, QStringLiteral("Atenție"));
+        QCOMPARE(watcher.seen()[0].text, told(QStringLiteral("accounts_replaced-20250314-092653.json")));
+        QVERIFY(stored_accounts() == second.config["accounts"]);
+
+        // The window's own later saves find their own text: no copy, nothing said.
+        second.config["streak_count"] = 5;
+        second.save_config();
+        QCOMPARE(watcher.seen().size(), 1);
+
+        // A hand edit, then the first window saves: the edited text is kept beside the first copy.
+        const QString edited = QStringLiteral("[{\"nickname\": \"de mână\"}]");
+        write_store([&](QSettings& s) { s.setValue(QStringLiteral("accounts_json"), edited); });
+        first.save_config();
+        QCOMPARE(backups_named(QStringLiteral("accounts_replaced-*")),
+                 (QStringList{QStringLiteral("accounts_replaced-20250314-092653-2.json"),
+                              QStringLiteral("accounts_replaced-20250314-092653.json")}));
+        QCOMPARE(file_bytes(CONFIG_DIR + QStringLiteral("/accounts_replaced-20250314-092653-2.json")), edited.toUtf8());
+        QCOMPARE(watcher.seen().size(), 2);
+        QCOMPARE(watcher.seen()[1].text, told(QStringLiteral("accounts_replaced-20250314-092653-2.json")));
+        QVERIFY(stored_accounts() == first.config["accounts"]);
+    }
+
+    // The warning about a stored list that cannot be read says what the table shows and where the
+    // text is; without a copy the text (and an older list beside it) stays in the store until the
+    // account list changes.
+    void unreadable_list_warning_says_what_happened_data() {
+        QTest::addColumn<bool>("older_list");
+        QTest::addColumn<bool>("copy_possible");
+        QTest::newRow("copy, table empty") << false << true;
+        QTest::newRow("copy, older list shown") << true << true;
+        QTest::newRow("no copy, table empty") << false << false;
+        QTest::newRow("no copy, older list shown") << true << false;
+    }
+    void unreadable_list_warning_says_what_happened() {
+        QFETCH(bool, older_list);
+        QFETCH(bool, copy_possible);
+        const QString text = QStringLiteral("[{\"nickname\": \"a\"");
+        write_store([&](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"), text);
+            if (older_list)
+                s.setValue(QStringLiteral("accounts"),
+                           QVariantList{old_record(QStringLiteral("Vechi"), QStringLiteral("gAAAAAvechi"))});
+        });
+        if (!copy_possible) {
+            QVERIFY(QDir(CONFIG_DIR).removeRecursively());
+            write_file(CONFIG_DIR, "in the way");
+        }
+        ModalWatcher watcher;
+        DezeVazavuze window(at_fixed_time());
+        const QString copy = CONFIG_DIR + QStringLiteral("/accounts_unreadable-20250314-092653.json");
+        QString expected = QStringLiteral("Lista de conturi salvată nu a putut fi citită, așa că ") +
+                           (older_list ? QStringLiteral("tabelul arată conturile din lista veche găsită în setări.\n")
+                                       : QStringLiteral("tabelul pornește gol.\n"));
+        if (copy_possible)
+            expected += QStringLiteral("Textul ei a fost păstrat neschimbat în fișierul:\n") + copy;
+        else
+            expected += QStringLiteral("Nu am putut face o copie a ei (") + copy +
+                        QStringLiteral(": Not a directory).\nTextul rămâne neatins în setări până când lista de "
+                                       "conturi se schimbă: adaugi, modifici sau ștergi un cont ori te conectezi "
+                                       "cu unul.");
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen()[0].text, expected);
+        QCOMPARE(window.account_table->rowCount(), older_list ? 1 : 0);
+
+        // After the start's own save: with a copy the list shown is stored; without one both lists
+        // are as they were, also after further saves that leave the account list alone.
+        window.config["streak_count"] = 12;
+        window.save_config();
+        QCOMPARE(stored(QStringLiteral("streak_count")).toInt(), 12);
+        if (copy_possible) {
+            QVERIFY(stored_accounts() == window.config["accounts"]);
+            QVERIFY(!stored(QStringLiteral("accounts")).isValid());
+            return;
+        }
+        QCOMPARE(stored(QStringLiteral("accounts_json")).toString(), text);
+        QCOMPARE(stored(QStringLiteral("accounts")).isValid(), older_list);
+
+        // A change of the list replaces the text.
+        window.config["accounts"].push_back(account_record(QStringLiteral("nou")));
+        window.save_config();
+        QVERIFY(stored_accounts() == window.config["accounts"]);
+        QVERIFY(!stored(QStringLiteral("accounts")).isValid());
         QCOMPARE(watcher.seen().size(), 1);
     }
 

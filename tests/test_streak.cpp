@@ -123,16 +123,19 @@ private Q_SLOTS:
         QVERIFY(window.config["last_streak_date"] == "2025-11-15");
     }
 
-    void every_update_saves_even_when_nothing_changed() {
+    // Every update saves, but a save that would write what the store already holds writes
+    // nothing: the same day's check leaves the file as it is.
+    void an_update_that_changes_nothing_writes_nothing() {
         TestEnvironment env;
         store_streak(QStringLiteral("2025-11-15"), 3);
         auto clock = std::make_shared<ScriptedClock>(QList<QDateTime>{at("2025-11-15T09:00:00.000")});
         DezeVazavuze window(with_clock(clock));
+        const QByteArray after_start = file_bytes(env.settings_file());
         SaveCounter saves(env.settings_file());
         window.update_streak();
-        QCOMPARE(saves.count(), 1);
         window.update_streak();
-        QCOMPARE(saves.count(), 2);
+        QCOMPARE(saves.count(), 0);
+        QCOMPARE(file_bytes(env.settings_file()), after_start);
         QCOMPARE(window.streak_label->text(), QStringLiteral("3"));
         QCOMPARE(stored_streak(env), qMakePair(QStringLiteral("2025-11-15"), 3));
     }
@@ -165,9 +168,10 @@ private Q_SLOTS:
         SaveCounter saves(env.settings_file());
         QTRY_VERIFY(clock->readings >= 4);
         QCOMPARE(window.streak_label->text(), QStringLiteral("5"));
-        QCOMPARE(saves.count(), 1);
+        // The early check changes nothing and writes nothing; midnight writes the new day.
+        QCOMPARE(saves.count(), 0);
         QTRY_COMPARE(window.streak_label->text(), QStringLiteral("6"));
-        QCOMPARE(saves.count(), 2);
+        QCOMPARE(saves.count(), 1);
         QCOMPARE(stored_streak(env), qMakePair(QStringLiteral("2025-11-16"), 6));
     }
 

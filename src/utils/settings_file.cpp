@@ -1,0 +1,263 @@
+#include "settings_file.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QPoint>
+#include <QRect>
+#include <QSaveFile>
+#include <QSize>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace {
+
+char hex_upper(uint digit) {
+    return "0123456789ABCDEF"[digit & 0xf];
+}
+
+bool is_hex_digit(uint ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// A key or section name: ASCII letters, digits, '_', '-' and '.' as they are, '/' as a backslash,
+// every other character as %XX or %UXXXX (upper-case hexadecimal).
+void append_escaped_key(const QString& key, QByteArray& out) {
+    for (const QChar qch : key) {
+        uint ch = qch.unicode();
+        if (ch == '/') {
+            out += '\\';
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+                   ch == '-' || ch == '.') {
+            out += char(ch);
+        } else if (ch <= 0xff) {
+            out += '%';
+            out += hex_upper(ch / 16);
+            out += hex_upper(ch % 16);
+        } else {
+            out += "%U";
+            char digits[4];
+            for (int i = 3; i >= 0; --i) {
+                digits[i] = hex_upper(ch % 16);
+                ch >>= 4;
+            }
+            out.append(digits, 4);
+        }
+    }
+}
+
+// A value's text before escaping: "@Invalid()", "@ByteArray(...)", the plain text of strings,
+// numbers and booleans ("@" doubled at the start, "@String(...)" around a text holding U+0000),
+// "@Rect(...)", "@Size(...)", "@Point(...)", and every other kind as its data-stream form.
+QString value_string(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("@Invalid()");
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return QStringLiteral("@ByteArray(") + QLatin1String(bytes) + QLatin1Char(')');
+    }
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        QString text = value.toString();
+        if (text.contains(QChar::Null))
+            return QStringLiteral("@String(") + text + QLatin1Char(')');
+        if (text.startsWith(QLatin1Char('@')))
+            text.prepend(QLatin1Char('@'));
+        return text;
+    }
+    case QMetaType::QRect: {
+        const QRect r = value.toRect();
+        return QString::asprintf("@Rect(%d %d %d %d)", r.x(), r.y(), r.width(), r.height());
+    }
+    case QMetaType::QSize: {
+        const QSize s = value.toSize();
+        return QString::asprintf("@Size(%d %d)", s.width(), s.height());
+    }
+    case QMetaType::QPoint: {
+        const QPoint p = value.toPoint();
+        return QString::asprintf("@Point(%d %d)", p.x(), p.y());
+    }
+    default: {
+        const bool date_time = value.metaType().id() == QMetaType::QDateTime;
+        QByteArray bytes;
+        {
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            stream.setVersion(date_time ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+            stream << value;
+        }
+        return QLatin1String(date_time ? "@DateTime(" : "@Variant(") + QLatin1String(bytes) + QLatin1Char(')');
+    }
+    }
+}
+
+// A text as one INI value: C-style escapes for control characters, quotes and backslashes, UTF-8
+// for the rest (byte forms: \x escapes above U+007E), and the whole in double quotes when it holds
+// ';', ',' or '=' or starts or ends with a space.
+void append_escaped_string(const QString& text, QByteArray& out) {
+    const bool encode = !(text.startsWith(QLatin1String("@ByteArray(")) ||
+                          text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")));
+    const qsizetype start = out.size();
+    bool quotes = false;
+    bool escape_next_hex_digit = false;
+    QStringEncoder to_utf8(QStringEncoder::Utf8);
+    const auto hex = [&out](uint ch) {
+        out += "\\x";
+        out += QByteArray::number(ch, 16);
+    };
+    for (const QChar qch : text) {
+        const uint ch = qch.unicode();
+        if (ch == ';' || ch == ',' || ch == '=')
+            quotes = true;
+        if (escape_next_hex_digit && is_hex_digit(ch)) {
+            hex(ch);
+            continue;
+        }
+        escape_next_hex_digit = false;
+        switch (ch) {
+        case 0:
+            out += "\\0";
+            escape_next_hex_digit = true;
+            break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += char(ch);
+            break;
+        default:
+            if (ch <= 0x1f || (ch >= 0x7f && !encode)) {
+                hex(ch);
+                escape_next_hex_digit = true;
+            } else if (encode) {
+                out += QByteArray(to_utf8(QStringView(&qch, 1)));
+            } else {
+                out += char(ch);
+            }
+        }
+    }
+    if (quotes || (start < out.size() && (out.at(start) == ' ' || out.back() == ' '))) {
+        out.insert(start, '"');
+        out += '"';
+    }
+}
+
+void append_value(const QVariant& value, QByteArray& out) {
+    const int type = value.metaType().id();
+    if (type == QMetaType::QStringList || (type == QMetaType::QVariantList && value.toList().size() != 1)) {
+        const QVariantList list = value.toList();
+        // An empty list reads back as no value, which converts to an empty list.
+        if (list.isEmpty())
+            out += "@Invalid()";
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i != 0)
+                out += ", ";
+            append_escaped_string(value_string(list.at(i)), out);
+        }
+        return;
+    }
+    append_escaped_string(value_string(value), out);
+}
+
+[[noreturn]] void fail(const QString& path, const QString& reason) {
+    throw std::runtime_error(QDir::toNativeSeparators(path).toStdString() + ": " + reason.toStdString());
+}
+
+} // namespace
+
+QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values) {
+    QMap<QString, QMap<QString, QVariant>> sections;
+    for (const auto& [key, value] : values) {
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            sections[QString()][key] = value;
+        else
+            sections[key.left(slash)][key.mid(slash + 1)] = value;
+    }
+    QByteArray text;
+    for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
+        if (section != sections.cbegin())
+            text += '\n';
+        if (section.key().isEmpty()) {
+            text += "[General]";
+        } else if (section.key().compare(QLatin1String("general"), Qt::CaseInsensitive) == 0) {
+            text += "[%General]";
+        } else {
+            text += '[';
+            append_escaped_key(section.key(), text);
+            text += ']';
+        }
+        text += '\n';
+        for (auto entry = section->cbegin(); entry != section->cend(); ++entry) {
+            append_escaped_key(entry.key(), text);
+            text += '=';
+            append_value(entry.value(), text);
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+void write_settings_file(const QString& path, const QByteArray& bytes) {
+    const QFileInfo old(path);
+    const QDateTime old_time = old.exists() ? old.lastModified().toUTC() : QDateTime();
+    if (!QDir().mkpath(old.absolutePath()))
+        fail(old.absolutePath(), QStringLiteral("the folder could not be created"));
+
+    QSaveFile file(path);
+    // Unbuffered: each write reaches the file system at once and reports its own failure
+    // (QSaveFile::commit flushes a buffered file too, but does not fail when that last write does).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(path, file.errorString());
+    QDateTime when = QDateTime::currentDateTimeUtc();
+    if (old_time.isValid() && when <= old_time)
+        when = old_time.addMSecs(1);
+    if (!file.setFileTime(when, QFileDevice::FileModificationTime))
+        fail(path, file.errorString());
+#ifndef Q_OS_WIN
+    // Space the file system only claims on the way to the disk fails here.
+    if (::fsync(file.handle()) != 0)
+        fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    if (!file.commit())
+        fail(path, file.errorString());
+}

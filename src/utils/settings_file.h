@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+// The settings store as an INI file (every system but Windows, where the store is the registry).
+//
+// Qt's own writer loses a failed write: when the last block of the file cannot be written (a full
+// disk), its flush fails inside QSaveFile::commit, which renames the short file over the store all
+// the same, and QSettings reports no error. So the program writes the file itself: the same text
+// Qt writes, checked at every step, and the store replaced only once the whole text is on disk.
+
+// One change of a save: a key set to a value, or removed (no value).
+struct SettingsChange {
+    QString key;
+    std::optional<QVariant> value;
+};
+
+// The text Qt's settings store writes for these keys (full keys, "section/key" outside [General])
+// and values: sections and keys sorted by name, every value in Qt's INI form.
+QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values);
+
+// Replaces the file with `bytes`: a temporary file beside it, every write, the flush and the sync
+// to disk checked, then renamed over it. Throws with the reason when any step fails; the file is
+// then as it was. Every version of the file gets a later modification time than the one it
+// replaces, so that Qt's settings objects in this process, which look at size and time, read it.
+void write_settings_file(const QString& path, const QByteArray& bytes);
