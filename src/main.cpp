@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,9 @@ int main(int argc, char* argv[]) {
     } catch (const StartupError& error) {
         return stop_at_start(error);
     }
-    QApplication app(argc, argv);
+    std::vector<char*> arguments = application_arguments(argc, argv);
+    int argument_count = int(arguments.size()) - 1;
+    QApplication app(argument_count, arguments.data());
     std::optional<DezeVazavuze> window;
     try {
         window.emplace();

@@ -1,9 +1,12 @@
 #include "utils/startup.h"
 
 #include "platform/desktop.h"
+#include "platform/wine.h"
 #include "utils/errors.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -59,4 +62,21 @@ void init_core_services() {
     platform::request_system_dpi_awareness();
     WIN32_AVAILABLE = platform::system_desktop().available();
     REGISTRY_AVAILABLE = platform::registry_interface_available();
+}
+
+std::vector<char*> application_arguments(int argc, char* argv[]) {
+    std::vector<char*> arguments(argv, argv + argc);
+    const bool platform_chosen =
+        qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+        std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+            return std::strcmp(argument, "-platform") == 0 || std::strcmp(argument, "--platform") == 0;
+        });
+    if (platform::running_under_wine() && !platform_chosen) {
+        static char platform_option[] = "-platform";
+        static char freetype_fonts[] = "windows:fontengine=freetype";
+        arguments.push_back(platform_option);
+        arguments.push_back(freetype_fonts);
+    }
+    arguments.push_back(nullptr);
+    return arguments;
 }

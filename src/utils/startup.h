@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // Application-wide values fixed once by init_core_services(), before the QApplication exists.
 extern QString APP_NAME;
 extern QString CONFIG_DIR;
@@ -19,3 +21,11 @@ QString join_native_path(const QString& base, const QString& name);
 // the " Config dir:" line, asks for system DPI awareness and probes the platform interfaces.
 // Throws StartupError when APPDATA is unset or the folder cannot be created.
 void init_core_services();
+
+// The argument vector the QApplication is made with, ending in a null entry: the program's own,
+// and under wine, unless the command line (-platform) or QT_QPA_PLATFORM chose a platform, the
+// windows platform with Qt's FreeType font engine. Qt's GDI engine uses the result of
+// GetOutlineTextMetrics without checking the call, and under wine that call fails for the
+// bitmap-only colour emoji fonts of Linux desktops: the program would crash at start or draw
+// texts blank. On Windows itself the arguments stay the program's own.
+std::vector<char*> application_arguments(int argc, char* argv[]);

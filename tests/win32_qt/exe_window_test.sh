@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # The real executable under wine on a private Xvfb display, in a fresh copy of the tests' wine
 # prefix: the store is seeded with one account whose password is still plain text, so that the
-# start encrypts it (which makes the key file). The test waits for the main window, takes a
-# screenshot (kept for people to look at), reads the texts on it back with OCR, checks the
-# registry and %APPDATA%\SampVantorel\fernet.key, closes the window with Alt+F4 and expects exit
-# status 0.
+# first start encrypts it (which makes the key file). Each start waits for the main window, takes a
+# screenshot, reads the texts on it back with OCR, closes the window with Alt+F4 and expects exit
+# status 0; after the first start the test checks the registry and
+# %APPDATA%\SampVantorel\fernet.key.
 #
-#   exe_window_test.sh <SampVantorel.exe> <wine folder> <screenshot.png> <working folder> <server host>
+#   exe_window_test.sh <SampVantorel.exe> <wine folder> <screenshot.png> <working folder> <server host> \
+#       <fonts> <starts>
+#
+# <fonts> is "private": wine sees only the fonts of the prefix (fonts.conf of make_wine_prefix.sh
+# names no folder of the host); or "host": the prefix as a Linux desktop user has it, wine sees the
+# host's fonts (Noto Color Emoji, a bitmap-only font, among them) and the prefix replaces none of
+# Windows' fonts, with LANG=C.UTF-8 and the user profile C:\users\Ștefan.
+# <starts> starts run one after the other in the same prefix; every one is
+# checked, and the screenshot kept (for people to look at) is the first failing start's, else the
+# last one's.
 #
 # The program asks the server host it was built with; it runs only when that is a loopback address
 # or the run sits in a loopback-only network (VANTOREL_LOOPBACK_ONLY_NETWORK=1); otherwise the test
@@ -17,6 +26,15 @@ wine_dir=$2
 shot=$3
 workdir=$4
 host=$5
+fonts=$6
+starts=$7
+case "$fonts" in
+private | host) ;;
+*)
+    echo "fonts must be private or host, not $fonts" >&2
+    exit 2
+    ;;
+esac
 
 case "$host" in
 127.* | localhost) ;;
@@ -42,8 +60,16 @@ work=$(mktemp -d "$wine_dir/run-exe.XXXXXX")
 prefix=$work/prefix
 cp -a "$wine_dir/template/." "$prefix/"
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-export FONTCONFIG_FILE=$wine_dir/fonts.conf
 unset WAYLAND_DISPLAY
+# Tesseract's OpenMP threads spin against each other on a loaded machine: one page took minutes.
+export OMP_THREAD_LIMIT=1
+if [ "$fonts" = private ]; then
+    export FONTCONFIG_FILE=$wine_dir/fonts.conf
+else
+    # The host's own fontconfig configuration; wine names the profile folder after $USER.
+    unset FONTCONFIG_FILE
+    export LANG=C.UTF-8 USER=Ștefan
+fi
 
 xvfb_pid=
 program_pid=
@@ -83,90 +109,124 @@ REG
 {
     wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f
     wine regedit /S "$(winepath -w "$work/seed.reg")"
+    if [ "$fonts" = host ]; then
+        # A desktop user's prefix: no replacement of Windows' fonts (the prefix's own fonts are
+        # copies of host fonts).
+        wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /f
+    fi
     # The wine server and its desktop process end here (saving the registry), so that the program
     # starts on a desktop of the X11 driver.
     wineserver -w
 } >>"$work/wine.log" 2>&1
 
-started=$SECONDS
-(cd "$workdir" && exec wine "$exe") >"$work/program.log" 2>&1 &
-program_pid=$!
-
-window=
-while [ $((SECONDS - started)) -lt 120 ]; do
-    window=$(xdotool search --onlyvisible --name '^Vantorel ' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.2
-done
-if [ -z "$window" ]; then
-    cat "$work/program.log"
-    echo "FAIL: no main window appeared" >&2
-    exit 1
-fi
-echo "main window after $((SECONDS - started)) s"
-# Let the first paint and the table's deferred sizing happen.
-sleep 3
-import -window root "$shot"
-echo "screenshot: $shot"
-
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Two readings: light text on the dark background and the title in the theme colour (45 %), and
-# white text on the light table header (20 %).
-ocr=
-for level in 45 20; do
-    convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -resize 300% -colorspace Gray -negate \
-        -threshold "$level%" "$work/ocr-$level.png"
-    ocr+=" $(tesseract "$work/ocr-$level.png" - 2>/dev/null | tr -s '[:space:]' ' ')"
-done
-echo "text read: $ocr"
 failures=0
-for words in "SA:MP Vantorel" "Info" "Settings" "Nickname" "GTA location" "Delay" "Last Connected" \
-    "tefan" "Launch all" "Close all" "Add account" "Delete account"; do
-    if ! grep -qiF -- "$words" <<<"$ocr"; then
-        echo "FAIL: \"$words\" is not drawn"
-        failures=$((failures + 1))
-    fi
-done
+fail() {
+    echo "FAIL (start $start): $1"
+    failures=$((failures + 1))
+}
 
-# The configuration is in the registry, with the password now a token, and the key file exists.
-stored=$(wine reg query 'HKCU\Software\SampVantorel\UserData' /v accounts_json 2>/dev/null | tr -d '\r' || true)
-if ! grep -q '"password": "gAAAA' <<<"$stored" || grep -q 'parola-in-clar' <<<"$stored"; then
-    echo "FAIL: accounts_json holds no token: $stored"
-    failures=$((failures + 1))
-fi
-for value in theme_color streak_count last_streak_date; do
-    wine reg query 'HKCU\Software\SampVantorel\UserData' /v "$value" >/dev/null 2>&1 || {
-        echo "FAIL: $value is not in the registry"
-        failures=$((failures + 1))
-    }
-done
-key_files=$(find "$prefix/drive_c/users" -path '*/AppData/Roaming/SampVantorel/fernet.key' | wc -l)
-if [ "$key_files" != 1 ]; then
-    echo "FAIL: %APPDATA%\\SampVantorel\\fernet.key does not exist"
-    failures=$((failures + 1))
-fi
+# Ends a start that is still running: its wine server is the private prefix's own.
+end_program() {
+    wineserver -k >/dev/null 2>&1 || true
+    wait "$program_pid" 2>/dev/null || true
+}
 
-# Closed the way a user does: Alt+F4 on the focused window.
-# There is no window manager: the focus is set directly, and the keys go through XTEST as from a
-# keyboard (events sent to a window would be marked as synthetic).
-xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
-xdotool key alt+F4
-status=
-closed_at=$SECONDS
-while [ $((SECONDS - closed_at)) -lt 30 ]; do
-    if ! kill -0 "$program_pid" 2>/dev/null; then
-        wait "$program_pid" && status=0 || status=$?
-        break
+# One start: the window, its texts, and the exit after Alt+F4. Returns 1 when anything failed.
+run_start() {
+    local before=$failures started window='' status='' closed_at geometry ocr reading scale level words
+    started=$SECONDS
+    (cd "$workdir" && exec wine "$exe") >"$work/program.log" 2>&1 &
+    program_pid=$!
+    while [ $((SECONDS - started)) -lt 120 ]; do
+        window=$(xdotool search --onlyvisible --name '^Vantorel ' 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if [ -z "$window" ]; then
+        head -n 20 "$work/program.log"
+        fail "no main window appeared"
+        import -window root "$work/shot.png"
+        end_program
+        return 1
     fi
-    sleep 0.1
+    echo "start $start: main window after $((SECONDS - started)) s"
+    # Let the first paint and the table's deferred sizing happen.
+    sleep 3
+    import -window root "$work/shot.png"
+
+    if ! geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null); then
+        head -n 20 "$work/program.log"
+        fail "the main window went away before its texts were read"
+        end_program
+        return 1
+    fi
+    eval "$geometry"
+    # Three readings: light text on the dark background and the title in the theme colour (45 %, at
+    # two scales, as a word next to an icon is sometimes misread at one of them), and white text on
+    # the light table header (20 %).
+    ocr=
+    for reading in "300 45" "400 45" "300 20"; do
+        read -r scale level <<<"$reading"
+        convert "$work/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -resize "$scale%" -colorspace Gray \
+            -negate -threshold "$level%" "$work/ocr.png"
+        ocr+=" $(tesseract "$work/ocr.png" - 2>/dev/null | tr -s '[:space:]' ' ')"
+    done
+    echo "start $start: text read: $ocr"
+    for words in "SA:MP Vantorel" "Info" "Settings" "Nickname" "GTA location" "Delay" "Last Connected" \
+        "tefan" "Launch all" "Close all" "Add account" "Delete account"; do
+        grep -qiF -- "$words" <<<"$ocr" || fail "\"$words\" is not drawn"
+    done
+
+    # Closed the way a user does: Alt+F4 on the focused window.
+    # There is no window manager: the focus is set directly, and the keys go through XTEST as from a
+    # keyboard (events sent to a window would be marked as synthetic).
+    xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+    xdotool key alt+F4
+    closed_at=$SECONDS
+    while [ $((SECONDS - closed_at)) -lt 30 ]; do
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            wait "$program_pid" && status=0 || status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    if [ -z "$status" ]; then
+        fail "the program did not end after Alt+F4"
+        end_program
+    elif [ "$status" != 0 ]; then
+        head -n 20 "$work/program.log"
+        fail "exit status $status"
+    fi
+    [ "$failures" = "$before" ]
+}
+
+# The first start's store: the configuration is in the registry, with the password now a token,
+# and the key file exists.
+check_store() {
+    local stored value key_files
+    stored=$(wine reg query 'HKCU\Software\SampVantorel\UserData' /v accounts_json 2>/dev/null | tr -d '\r' || true)
+    if ! grep -q '"password": "gAAAA' <<<"$stored" || grep -q 'parola-in-clar' <<<"$stored"; then
+        fail "accounts_json holds no token: $stored"
+    fi
+    for value in theme_color streak_count last_streak_date; do
+        wine reg query 'HKCU\Software\SampVantorel\UserData' /v "$value" >/dev/null 2>&1 ||
+            fail "$value is not in the registry"
+    done
+    key_files=$(find "$prefix/drive_c/users" -path '*/AppData/Roaming/SampVantorel/fernet.key' | wc -l)
+    [ "$key_files" = 1 ] || fail "%APPDATA%\\SampVantorel\\fernet.key does not exist"
+}
+
+failed_starts=0
+kept=
+for start in $(seq "$starts"); do
+    if ! run_start; then
+        failed_starts=$((failed_starts + 1))
+        [ -n "$kept" ] || { cp "$work/shot.png" "$shot" && kept=$start; }
+    fi
+    [ "$start" = 1 ] && check_store
 done
-if [ -z "$status" ]; then
-    echo "FAIL: the program did not end after Alt+F4"
-    failures=$((failures + 1))
-elif [ "$status" != 0 ]; then
-    cat "$work/program.log"
-    echo "FAIL: exit status $status"
-    failures=$((failures + 1))
-fi
+[ -n "$kept" ] || cp "$work/shot.png" "$shot"
+echo "screenshot: $shot (start ${kept:-$starts})"
+echo "$((starts - failed_starts)) of $starts start(s) drew the window and ended cleanly"
 [ "$failures" = 0 ] && echo "PASS" || { echo "$failures failure(s)"; exit 1; }

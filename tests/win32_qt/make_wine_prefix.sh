@@ -3,8 +3,10 @@
 # (wine_test_run.sh, exe_window_test.sh): Windows 10, no crash dialog, wine's null graphics driver
 # (windows, focus, messages and minimising without any display), and fonts as a Windows machine has
 # its own. The host's fonts stay hidden behind a fontconfig file of the tests' own that names no
-# folder: wine would otherwise pick up the host's bitmap-only colour-emoji font, which Qt's Windows
-# font engine cannot use. The prefix's Fonts folder gets Debian's DejaVu (for the Segoe UI, Arial,
+# folder, so that every machine draws with the same fonts. The Qt test programs need that too: they
+# run with Qt's GDI font engine, which fails on a host's bitmap-only colour-emoji font under wine
+# (the program itself takes Qt's FreeType engine there, and exe_window_test.sh also starts it with
+# the host's fonts visible). The prefix's Fonts folder gets Debian's DejaVu (for the Segoe UI, Arial,
 # Roboto and Tahoma that the program and Qt ask for) and Symbola, a vector font with emoji glyphs
 # (for Segoe UI Emoji).
 #
@@ -35,6 +37,7 @@ fonts=(
     /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
     /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf
 )
+font_names=("DejaVu Sans" "DejaVu Sans Bold" "DejaVu Sans Mono" "Symbola")
 for font in "${fonts[@]}"; do
     [ -f "$font" ] || {
         echo "missing font $font (packages fonts-dejavu-core, fonts-symbola)" >&2
@@ -50,6 +53,12 @@ log=$wine_dir/prefix-setup.log
     wineserver -w
     mkdir -p "$template/drive_c/windows/Fonts"
     cp "${fonts[@]}" "$template/drive_c/windows/Fonts/"
+    # Registered as Windows registers an installed font: Qt's FreeType engine, which the program
+    # uses under wine, finds font files through this key only.
+    for i in "${!fonts[@]}"; do
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "${font_names[i]} (TrueType)" \
+            /t REG_SZ /d "$(basename "${fonts[i]}")" /f
+    done
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
     for family in "Segoe UI" "Arial" "Roboto" "Tahoma"; do

@@ -1,6 +1,7 @@
 // Start-up on Windows with a user profile outside the ANSI code page: APPDATA read as wide text,
 // the configuration folder created under it, the console line in UTF-8, the key file made there,
-// and the real executable started with such a profile.
+// the real executable started with such a profile, and the font engine the program asks of Qt
+// under wine.
 #include "win_test_support.h"
 
 #include "build_config.h"
@@ -119,6 +120,43 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QVERIFY_THROWS_EXCEPTION(StartupError, init_core_services());
+    }
+
+    // Under wine the application gets Qt's FreeType font engine, unless a platform was chosen.
+    void application_arguments_under_wine_data() {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList freetype = {QStringLiteral("-platform"), QStringLiteral("windows:fontengine=freetype")};
+        QTest::newRow("nothing chosen") << QStringList() << QString() << freetype;
+        QTest::newRow("-platform") << QStringList({QStringLiteral("-platform"), QStringLiteral("offscreen")})
+                                   << QString()
+                                   << QStringList({QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        QTest::newRow("--platform") << QStringList({QStringLiteral("--platform"), QStringLiteral("windows")})
+                                    << QString()
+                                    << QStringList({QStringLiteral("--platform"), QStringLiteral("windows")});
+        QTest::newRow("QT_QPA_PLATFORM") << QStringList() << QStringLiteral("windows:fontengine=gdi") << QStringList();
+    }
+    void application_arguments_under_wine() {
+        QFETCH(QStringList, given);
+        QFETCH(QString, environment);
+        QFETCH(QStringList, expected);
+        set_environment(L"QT_QPA_PLATFORM", environment.isEmpty() ? std::nullopt : std::optional<QString>(environment));
+        std::vector<QByteArray> storage{QByteArrayLiteral("SampVantorel.exe")};
+        for (const QString& argument : given)
+            storage.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& argument : storage)
+            argv.push_back(argument.data());
+        const std::vector<char*> arguments = application_arguments(int(argv.size()), argv.data());
+        set_environment(L"QT_QPA_PLATFORM", std::nullopt);
+
+        QVERIFY(!arguments.empty());
+        QVERIFY(arguments.back() == nullptr);
+        QStringList result;
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+            result << QString::fromUtf8(arguments[i]);
+        QCOMPARE(result, QStringList(QStringLiteral("SampVantorel.exe")) + expected);
     }
 
     // The real program with such a profile: the console line in UTF-8, the folder, its window, and
