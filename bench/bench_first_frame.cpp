@@ -6,9 +6,9 @@
 // Each start is a new process (bench_first_frame_floor, bench_first_frame_window) with its own
 // throw-away settings store; the time runs from the spawn to the moment the child has put its
 // first frame on the screen, and the child leaves right there. Peak memory is the child's peak
-// resident set. When valgrind is on the PATH, one more start of each kind runs under callgrind
-// for its instruction count, which does not depend on the machine's load.
-// Pin it to otherwise idle cores for the wall times, e.g. `taskset -c 0,1 build-bench/bench/bench_first_frame`.
+// resident set as the child itself reads it then. When valgrind is on the PATH, one more start of each kind runs under
+// callgrind for its instruction count, which does not depend on the machine's load. Pin it to otherwise idle cores for
+// the wall times, e.g. `taskset -c 0,1 build-bench/bench/bench_first_frame`.
 #include "utils/json_text.h"
 
 #include <QCoreApplication>
@@ -121,7 +121,8 @@ Run run_child(const std::vector<std::string>& command, const char* folder) {
         return run;
     }
     run.first_frame_ms = double(std::stoll(run.out.substr(mark + 15)) - start) / 1e6;
-    run.peak_mib = double(usage.ru_maxrss) / 1024.0;
+    const std::size_t peak = run.out.find("peak_kib ");
+    run.peak_mib = double(peak != std::string::npos ? std::stoll(run.out.substr(peak + 9)) : usage.ru_maxrss) / 1024.0;
     run.ok = true;
     return run;
 }

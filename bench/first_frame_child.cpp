@@ -70,6 +70,15 @@ private:
 const char* smaps_copy = nullptr;
 
 [[noreturn]] void leave_now() {
+    // The peak resident memory of this process (the driver's own figure of a child would also
+    // count the driver's memory that the child shared until it started this program).
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                std::printf("peak_kib %lld\n", std::atoll(line + 6));
+        std::fclose(status);
+    }
     std::fflush(stdout);
     if (smaps_copy != nullptr) {
         if (FILE* in = std::fopen("/proc/self/smaps", "r")) {
@@ -115,7 +124,7 @@ void report_first_frame() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    int edits = 0;
+    [[maybe_unused]] int edits = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--edit") == 0)
             edits = std::atoi(argv[i + 1]);
