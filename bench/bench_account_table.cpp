@@ -73,6 +73,7 @@ BENCHMARK(accepted_edit_with_save)
     ->Arg(10)
     ->Arg(100)
     ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 

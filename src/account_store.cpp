@@ -559,7 +559,9 @@ void DezeVazavuze::save_config() {
             store.set(name, json_to_setting(value));
         }
 
-        const Json accounts = config.contains(config_key::accounts) ? config[config_key::accounts] : Json::array();
+        static const Json no_accounts = Json::array();
+        const auto stored_accounts = config.find(config_key::accounts);
+        const Json& accounts = stored_accounts != config.end() ? *stored_accounts : no_accounts;
         const QString text = QString::fromStdString(accounts_json_text(accounts));
         // A list the load could not read, and could not copy, stays (with the older list beside
         // it) until the account list changes.
@@ -688,6 +690,8 @@ void DezeVazavuze::refresh_account_list() {
     try {
         const Json& accounts = account_list(config);
         const int count = static_cast<int>(accounts.size());
+        if (count < account_table->rowCount())
+            _content_columns_changed = true;
         account_table->setRowCount(count);
         for (int row = 0; row < count; ++row) {
             const Json& record = accounts[std::size_t(row)];
@@ -701,8 +705,11 @@ void DezeVazavuze::refresh_account_list() {
                     account_table->setItem(row, column, item);
                 }
                 const QString text = column_text(record, row, column, config);
-                if (item->text() != text)
+                if (item->text() != text) {
                     item->setText(text);
+                    if (column != 1)
+                        _content_columns_changed = true;
+                }
             }
         }
     } catch (...) {
@@ -727,10 +734,21 @@ void DezeVazavuze::auto_resize_table() {
                                                                       {QHeaderView::ResizeToContents, 100},
                                                                       {QHeaderView::ResizeToContents, 80},
                                                                       {QHeaderView::ResizeToContents, 220}};
+    // Every column sizes itself: the nickname column takes the free width and the others fit their
+    // contents, so a width given to any of them lasts only until the header next sizes its columns,
+    // and each such width made it size them all at once. The widths are therefore left to the
+    // header, which sizes the columns again after a change of mode, of the table's size or of its
+    // style. What it cannot see is a change of contents: then setting a mode again, also the mode a
+    // column has, makes it size them all once, on the next pass of the event loop or when its
+    // geometry is read first.
     QHeaderView* header = account_table->horizontalHeader();
+    bool resize = std::exchange(_content_columns_changed, false);
     for (int column = 0; column < 5; ++column) {
-        header->setSectionResizeMode(column, columns[column].first);
-        account_table->setColumnWidth(column, columns[column].second);
+        const QHeaderView::ResizeMode mode = columns[column].first;
+        if (header->sectionResizeMode(column) != mode || (resize && column == 0)) {
+            header->setSectionResizeMode(column, mode);
+            resize = false;
+        }
     }
 }
 

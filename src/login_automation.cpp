@@ -200,7 +200,7 @@ void show_close_all_error(DezeVazavuze* window, const QString& description) {
 // The launch button is green while it would connect exactly one account, and in the theme's
 // highlighted outline otherwise. Only the style changes here, never the label.
 void DezeVazavuze::_style_launch_button(const QModelIndexList& selection) {
-    btn_launch->setStyleSheet(selection.size() == 1 ? connect_button_sheet() : _get_base_button_style(true));
+    set_style_sheet(btn_launch, selection.size() == 1 ? connect_button_sheet() : _get_base_button_style(true));
 }
 
 // Outline button in the theme colour; the hover text is chosen for the lighter hover shade of the

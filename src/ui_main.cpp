@@ -56,12 +56,18 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     resize(900, 600);
     // No fallback: a missing icon file leaves the window without an icon.
     if (const QString icon_path = resource_path(QStringLiteral("icons/icon.ico")); QFileInfo::exists(icon_path))
-        setWindowIcon(QIcon(icon_path));
+        setWindowIcon(icon_decoded_on_demand(icon_path));
     _shutting_down = false;
     cancel_login_process = false;
+    // The window's sheet goes on while the window has no child yet: each widget built below then
+    // takes the sheet's style as it joins the window, and apply_theme gives the widgets their own
+    // sheets once they are in place, so that no widget is polished before it is first shown.
+    set_style_sheet(this, window_sheet(theme_accent(theme_color)));
     main_layout = new QVBoxLayout(this);
     _build_ui();
     apply_theme();
+    // Filled once the sheets are set, so the columns are measured once, in the final style.
+    refresh_account_list();
     update_streak();
     schedule_streak_midnight();
 }
@@ -113,7 +119,6 @@ void DezeVazavuze::_build_ui() {
 
     streak_label = new QLabel(QString());
     streak_label->setFont(QFont(QStringLiteral("Segoe UI"), 10, QFont::Bold));
-    streak_label->setStyleSheet(QStringLiteral("color: orange; text-decoration: none;"));
     title_streak_layout->addWidget(streak_label, 0, Qt::AlignTop);
 
     auto* title_streak_widget = new QWidget;
@@ -163,7 +168,12 @@ void DezeVazavuze::_build_ui() {
             "update_account_from_table", [&] { update_account_from_table(row, column); },
             [this] { updating_table = false; });
     });
-    connect(account_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { _defer_auto_resize(); });
+    connect(account_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        // The nickname column takes the free width, whatever its contents.
+        if (item->column() != 1)
+            _content_columns_changed = true;
+        _defer_auto_resize();
+    });
     // The slot reports its own failures.
     connect(account_table, &QTableWidget::itemSelectionChanged, this, [this] { _update_launch_button_state(); });
     updating_table = false;
@@ -185,8 +195,6 @@ void DezeVazavuze::_build_ui() {
         button->setFixedHeight(50);
         button->setMinimumWidth(180);
     }
-    for (QPushButton* button : {btn_add, btn_remove, btn_close_all})
-        button->setStyleSheet(_get_base_button_style(false));
     row1->addWidget(btn_launch);
     row1->addWidget(btn_close_all);
     row2->addWidget(btn_add);
@@ -203,30 +211,33 @@ void DezeVazavuze::_build_ui() {
 
     account_table->setItemDelegate(new FullTextEditorDelegate);
     account_table->itemDelegate()->setParent(account_table);
-    refresh_account_list();
+    // Sheets of the widgets' own go on after the widgets have joined the window (see the
+    // constructor); the themed ones are set by apply_theme, and the table is filled after it.
+    set_style_sheet(streak_label, QStringLiteral("color: orange; text-decoration: none;"));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Theme
 // ---------------------------------------------------------------------------------------------
 
+// A sheet that a widget already has is not set again (see set_style_sheet).
 void DezeVazavuze::apply_theme() {
     const QString accent = theme_accent(theme_color);
-    setStyleSheet(window_sheet(accent));
-    top_bar->setStyleSheet(top_bar_sheet(accent));
-    title_label->setStyleSheet(title_sheet(accent));
+    set_style_sheet(this, window_sheet(accent));
+    set_style_sheet(top_bar, top_bar_sheet(accent));
+    set_style_sheet(title_label, title_sheet(accent));
 
     // The top-bar buttons wear the same outline as the plain action buttons.
     const QString top_button_sheet = _get_base_button_style(false);
-    btn_info->setStyleSheet(top_button_sheet);
-    btn_settings->setStyleSheet(top_button_sheet);
+    set_style_sheet(btn_info, top_button_sheet);
+    set_style_sheet(btn_settings, top_button_sheet);
 
-    account_table->setStyleSheet(account_table_sheet(accent));
+    set_style_sheet(account_table, account_table_sheet(accent));
 
     _style_launch_button(account_table->selectionModel()->selectedRows());
-    btn_add->setStyleSheet(_get_base_button_style());
-    btn_remove->setStyleSheet(_get_base_button_style());
-    btn_close_all->setStyleSheet(_get_base_button_style());
+    set_style_sheet(btn_add, _get_base_button_style());
+    set_style_sheet(btn_remove, _get_base_button_style());
+    set_style_sheet(btn_close_all, _get_base_button_style());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,6 +90,9 @@ public:
     // --- members first given a value by other parts of the window
     QTimer* _poll_timer = nullptr;
     bool _deferred_resize_scheduled = false;
+    // Whether a text of a column sized to its contents changed (or rows went) since the columns
+    // were last sized (auto_resize_table).
+    bool _content_columns_changed = false;
     QList<LaunchEntry> accounts_to_launch_list;
     int current_launch_index = 0;
 

@@ -4,9 +4,125 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QIconEngine>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// An icon read from a file of several images (an .ico) that decodes an image only when a pixmap
+// near its size is asked for: Qt's own file icon decodes every image of the file when it is made,
+// though a window shows one or two of them. The pixmaps are those Qt's file icon gives: the image
+// used for a size is the one Qt would pick (the smallest at least as large, else the largest; of
+// images of one size the one of the deepest original colour depth), and the pixmap is made from it
+// by a plain icon that holds the images decoded so far.
+class OnDemandIconEngine : public QIconEngine {
+public:
+    explicit OnDemandIconEngine(const QString& path) : path_(path) {
+        QImageReader reader(path);
+        const int count = reader.imageCount();
+        for (int index = 0; index < count && reader.jumpToImage(index); ++index)
+            sizes_.append(reader.size());
+        decoded_.resize(sizes_.size(), false);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        decode_for(size);
+        return images_.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        decode_for(size);
+        return images_.pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        decode_for(rect.size() * painter->device()->devicePixelRatio());
+        images_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (mode != QIcon::Normal || state != QIcon::Off)
+            return sizes;
+        for (const QSize& size : sizes_)
+            if (!size.isEmpty() && !sizes.contains(size))
+                sizes.append(size);
+        return sizes;
+    }
+    qsizetype image_count() const { return sizes_.size(); }
+
+    QIconEngine* clone() const override { return new OnDemandIconEngine(*this); }
+    QString key() const override { return QStringLiteral("OnDemandIconEngine"); }
+    void virtual_hook(int id, void* data) override {
+        if (id == QIconEngine::IsNullHook) {
+            *static_cast<bool*>(data) = sizes_.isEmpty();
+            return;
+        }
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto* arg = static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+            decode_for(arg->size);
+            arg->pixmap = images_.pixmap(arg->size, 1.0, arg->mode, arg->state);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+
+private:
+    // Decodes the images of the size Qt's file icon would use for `size`, once.
+    void decode_for(const QSize& size) {
+        const qsizetype best = best_index(size);
+        if (best < 0 || decoded_[best])
+            return;
+        QImage chosen;
+        int chosen_depth = -1;
+        for (qsizetype index = 0; index < sizes_.size(); ++index) {
+            if (sizes_[index] != sizes_[best])
+                continue;
+            decoded_[index] = true;
+            QImageReader reader(path_);
+            QImage image;
+            if (!reader.jumpToImage(int(index)) || !reader.read(&image))
+                continue;
+            bool ok = false;
+            const int depth = image.text(QStringLiteral("_q_icoOrigDepth")).toInt(&ok);
+            if (chosen.isNull() || (ok ? depth : 0) > chosen_depth) {
+                chosen = image;
+                chosen_depth = ok ? depth : 0;
+            }
+        }
+        if (!chosen.isNull())
+            images_.addPixmap(QPixmap::fromImage(chosen));
+    }
+    qsizetype best_index(const QSize& size) const {
+        const qint64 wanted = qint64(size.width()) * size.height();
+        qsizetype best = -1;
+        qint64 best_area = 0;
+        for (qsizetype index = 0; index < sizes_.size(); ++index) {
+            const qint64 area = qint64(sizes_[index].width()) * sizes_[index].height();
+            if (sizes_[index].isEmpty())
+                continue;
+            const bool better = best < 0 || (std::min(area, best_area) >= wanted ? area < best_area : area > best_area);
+            if (better) {
+                best = index;
+                best_area = area;
+            }
+        }
+        return best;
+    }
+
+    QString path_;
+    QList<QSize> sizes_;
+    QList<bool> decoded_;
+    QIcon images_;
+};
+
+} // namespace
 
 QString resource_path(const QString& rel) {
     return QDir::toNativeSeparators(QDir(QDir::currentPath()).absoluteFilePath(rel));
@@ -17,6 +133,18 @@ QIcon load_icon(const QString& name, QStyle::StandardPixmap fallback) {
     if (QFileInfo::exists(path))
         return QIcon(path);
     return QApplication::style()->standardIcon(fallback);
+}
+
+QIcon icon_decoded_on_demand(const QString& path) {
+    auto engine = std::make_unique<OnDemandIconEngine>(path);
+    if (engine->image_count() == 0)
+        return QIcon(path);
+    return QIcon(engine.release());
+}
+
+void set_style_sheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 void show_temp_message(QWidget* parent, const QString& title, const QString& text, int timeout) {

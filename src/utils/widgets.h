@@ -13,6 +13,15 @@ QString resource_path(const QString& rel);
 // Icon from icons/<name>, or the application style's standard icon when no such file exists.
 QIcon load_icon(const QString& name, QStyle::StandardPixmap fallback);
 
+// The icon of an image file, as QIcon(path) gives it, but an image of a file that holds several
+// (an .ico) is decoded only when a pixmap is asked for that it serves: a window shows one or two of
+// the sizes its icon file holds.
+QIcon icon_decoded_on_demand(const QString& path);
+
+// Sets a widget's style sheet unless it already has exactly that text. Qt re-polishes the widget
+// and every widget below it on each call, also for the text it already has.
+void set_style_sheet(QWidget* widget, const QString& sheet);
+
 // A small non-modal window with a title and a text and no buttons, child of parent, deleted when
 // closed and closed after timeout ms. Shows nothing while the main window is shutting down.
 void show_temp_message(QWidget* parent, const QString& title, const QString& text, int timeout = 3000);
