@@ -9,11 +9,16 @@
 #include <QByteArray>
 #include <QList>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +28,36 @@
 #include <thread>
 
 class FakeSampServer {
+#ifdef _WIN32
+    using socket_handle = SOCKET;
+    static void close_socket(socket_handle s) {
+        ::closesocket(s);
+    }
+    static int wait_readable(socket_handle s, int ms) {
+        WSAPOLLFD entry{s, POLLRDNORM, 0};
+        return ::WSAPoll(&entry, 1, ms);
+    }
+    // Winsock is started once for the test program and left running.
+    static void start_network() {
+        static const bool started = [] {
+            WSADATA data;
+            return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        }();
+        if (!started)
+            throw std::runtime_error("WSAStartup");
+    }
+#else
+    using socket_handle = int;
+    static void close_socket(socket_handle s) {
+        ::close(s);
+    }
+    static int wait_readable(socket_handle s, int ms) {
+        pollfd entry{s, POLLIN, 0};
+        return ::poll(&entry, 1, ms);
+    }
+    static void start_network() {}
+#endif
+
 public:
     FakeSampServer() : socket_(open_socket()), decoy_(open_socket()) {
         port_ = local_port(socket_);
@@ -33,15 +68,19 @@ public:
     ~FakeSampServer() {
         stop_ = true;
         thread_.join();
-        ::close(socket_);
-        ::close(decoy_);
+        close_socket(socket_);
+        close_socket(decoy_);
     }
 
     FakeSampServer(const FakeSampServer&) = delete;
     FakeSampServer& operator=(const FakeSampServer&) = delete;
 
-    std::uint16_t port() const { return port_; }
-    std::uint16_t decoy_port() const { return decoy_port_; }
+    std::uint16_t port() const {
+        return port_;
+    }
+    std::uint16_t decoy_port() const {
+        return decoy_port_;
+    }
 
     // The reply to every request; nothing means the server does not answer.
     void set_reply(std::optional<QByteArray> reply) {
@@ -89,9 +128,10 @@ private:
             out += char((value >> (8 * i)) & 0xFF);
     }
 
-    static int open_socket() {
-        const int s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        if (s < 0)
+    static socket_handle open_socket() {
+        start_network();
+        const socket_handle s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (s == socket_handle(-1))
             throw std::runtime_error("socket");
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -102,7 +142,7 @@ private:
         return s;
     }
 
-    static std::uint16_t local_port(int s) {
+    static std::uint16_t local_port(socket_handle s) {
         sockaddr_in address{};
         socklen_t size = sizeof address;
         ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
@@ -112,13 +152,12 @@ private:
     void serve() {
         char buffer[2048];
         while (!stop_) {
-            pollfd entry{socket_, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0)
+            if (wait_readable(socket_, 20) <= 0)
                 continue;
             sockaddr_in client{};
             socklen_t client_size = sizeof client;
-            const ssize_t n =
-                ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&client), &client_size);
+            const auto n =
+                ::recvfrom(socket_, buffer, int(sizeof buffer), 0, reinterpret_cast<sockaddr*>(&client), &client_size);
             if (n < 0)
                 continue;
             std::optional<QByteArray> reply, decoy;
@@ -131,19 +170,19 @@ private:
                 before = datagrams_before_reply_;
             }
             if (decoy)
-                ::sendto(decoy_, decoy->constData(), std::size_t(decoy->size()), 0,
-                         reinterpret_cast<sockaddr*>(&client), client_size);
+                ::sendto(decoy_, decoy->constData(), int(decoy->size()), 0, reinterpret_cast<sockaddr*>(&client),
+                         client_size);
             for (const QByteArray& datagram : before)
-                ::sendto(socket_, datagram.constData(), std::size_t(datagram.size()), 0,
-                         reinterpret_cast<sockaddr*>(&client), client_size);
+                ::sendto(socket_, datagram.constData(), int(datagram.size()), 0, reinterpret_cast<sockaddr*>(&client),
+                         client_size);
             if (reply)
-                ::sendto(socket_, reply->constData(), std::size_t(reply->size()), 0,
-                         reinterpret_cast<sockaddr*>(&client), client_size);
+                ::sendto(socket_, reply->constData(), int(reply->size()), 0, reinterpret_cast<sockaddr*>(&client),
+                         client_size);
         }
     }
 
-    int socket_;
-    int decoy_;
+    socket_handle socket_;
+    socket_handle decoy_;
     std::uint16_t port_ = 0;
     std::uint16_t decoy_port_ = 0;
     std::atomic<bool> stop_{false};

@@ -17,6 +17,16 @@
 
 namespace {
 
+// Counts the queued calls (QTimer::singleShot of 0 ms, queued functors) that reach an object.
+struct QueuedCallCounter : QObject {
+    explicit QueuedCallCounter(QObject* target) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::MetaCall;
+        return false;
+    }
+    int count = 0;
+};
+
 // The accounts of these tests keep their game in one folder.
 Json account(const char* nickname, const Json& delay = 20) {
     return account_record(nickname, QStringLiteral("C:\\Games\\GTA"), delay);
@@ -220,7 +230,10 @@ private Q_SLOTS:
         QTest::qWait(10);
 
         // Writes made by code (updating_table set) still emit itemChanged; only the edit handler
-        // ignores them.
+        // ignores them. The three changes queue one resize call to the window between them; no
+        // server poll runs meanwhile that could queue a call of its own.
+        window._poll_timer->stop();
+        QueuedCallCounter queued(&window);
         window.updating_table = true;
         for (int row = 0; row < 3; ++row)
             table->item(row, 4)->setText(QStringLiteral("2025-01-0%1 10:00:00").arg(row + 1));
@@ -232,17 +245,20 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!window._deferred_resize_scheduled);
         QCOMPARE(header->sectionResizeMode(4), QHeaderView::ResizeToContents);
+        QCOMPARE(queued.count, 1);
 
         header->setSectionResizeMode(4, QHeaderView::Interactive);
         QTest::qWait(20);
         QCOMPARE(header->sectionResizeMode(4), QHeaderView::Interactive);
 
         // A change after that callback schedules a new one.
+        queued.count = 0;
         window.updating_table = true;
         table->item(0, 4)->setText(QStringLiteral("2025-02-01 10:00:00"));
         window.updating_table = false;
         QVERIFY(window._deferred_resize_scheduled);
         QTRY_COMPARE(header->sectionResizeMode(4), QHeaderView::ResizeToContents);
+        QCOMPARE(queued.count, 1);
     }
 
     void a_deferred_resize_while_the_table_is_written_does_nothing() {

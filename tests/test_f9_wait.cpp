@@ -53,6 +53,37 @@ private Q_SLOTS:
         QTRY_VERIFY(w->idle());
     }
 
+    // The F9 step stores, saves and shows the measured delay itself: when the typing after it
+    // fails, no finishing step saves or refreshes for it.
+    void measured_delay_stays_when_the_typing_then_fails_data() {
+        QTest::addColumn<bool>("focus_never_found");
+        QTest::newRow("posting the password fails") << false;
+        QTest::newRow("both focus rounds fail") << true;
+    }
+    void measured_delay_stays_when_the_typing_then_fails() {
+        QFETCH(bool, focus_never_found);
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        StdoutCapture out;
+        w->desktop.f9 = [] { return true; };
+        if (focus_never_found)
+            w->desktop.front_program = QStringLiteral("C:\\Windows\\explorer.exe");
+        else
+            w->desktop.fail_posts = true;
+        w->set_accounts(Json::array({account_record("Dravik", folder, F9_DELAY_MARKER.toStdString(), token)}));
+        w->click_launch();
+        if (focus_never_found)
+            QTRY_VERIFY_WITH_TIMEOUT(!open_temp_messages(w->window.get()).isEmpty(), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(out.text().contains(QStringLiteral("[ERROR] Win32 API typing error: ")), 3000);
+        QVERIFY(w->idle());
+        QCOMPARE(QString::fromStdString(w->record(0)["delay"].dump()), QStringLiteral("7"));
+        QCOMPARE(QString::fromStdString(stored_accounts(*env)[0]["delay"].dump()), QStringLiteral("7"));
+        QCOMPARE(w->window->account_table->item(0, 3)->text(), QStringLiteral("7"));
+        QCOMPARE(w->last_connected(0), QStringLiteral("-"));
+        QVERIFY(w->desktop.posts().isEmpty());
+    }
+
     // F9 pressed later: whole seconds since the client start, plus 2.
     void f9_measures_the_time_since_the_client_start() {
         const QString token = encrypt_password(QStringLiteral("secret"));

@@ -5,6 +5,7 @@
 #include "build_config.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 using Kind = RecordingDesktop::Event::Kind;
 
@@ -218,6 +219,104 @@ private Q_SLOTS:
         QCOMPARE(args[1], QStringLiteral(VANTOREL_SERVER_HOST ":7777"));
         QCOMPARE(args[2], QStringLiteral("-n") + nickname);
         w->click_launch(); // cancel: nothing else of this test matters
+    }
+
+    // The wait is the stored delay unchanged, also where the table shows it limited: the one long
+    // timer the launch arms runs exactly that long.
+    void stored_delay_is_waited_unchanged_data() {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("58 s, shown as 50") << 58 << QStringLiteral("50");
+        QTest::newRow("60 s, shown as 50") << 60 << QStringLiteral("50");
+        QTest::newRow("3 s, shown as 5") << 3 << QStringLiteral("5");
+        QTest::newRow("20 s") << 20 << QStringLiteral("20");
+    }
+    void stored_delay_is_waited_unchanged() {
+        QFETCH(int, delay);
+        QFETCH(QString, shown);
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        w->set_accounts(Json::array({account_record("Dravik", folder, delay, token)}));
+        QCOMPARE(w->window->account_table->item(0, 3)->text(), shown);
+        const QList<int> before = pending_single_shot_intervals();
+        w->click_launch();
+        QList<int> armed = single_shots_added_since(before);
+        w->click_launch();  // cancel
+        armed.removeAll(0); // the deferred resize of the table
+        QCOMPARE(armed, QList<int>{delay * 1000});
+        QTRY_COMPARE_WITH_TIMEOUT(client_args(folder).size(), 3, 3000);
+    }
+
+    // Where the client is started from: the account's folder, the configured default folder when
+    // the account has no folder entry at all, and the bare name in the working folder when its
+    // folder is an empty text.
+    void client_folder_data() {
+        QTest::addColumn<QString>("source"); // "own", "default", "empty"
+        QTest::newRow("the account's own folder") << QStringLiteral("own");
+        QTest::newRow("no folder entry: the default folder") << QStringLiteral("default");
+        QTest::newRow("empty folder: the working folder") << QStringLiteral("empty");
+    }
+    void client_folder() {
+        QFETCH(QString, source);
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString own = make_game_folder(*env, QStringLiteral("own"));
+        const QString fallback = make_game_folder(*env, QStringLiteral("default"));
+        const QString working = make_game_folder(*env, QStringLiteral("working"));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        w->window->config["samp_path"] = fallback.toStdString();
+        Json record = account_record("Dravik", source == QStringLiteral("empty") ? QString() : own, 20, token);
+        if (source == QStringLiteral("default"))
+            record.erase("folder");
+        w->set_accounts(Json::array({record}));
+        w->click_launch();
+        const QString used = source == QStringLiteral("own")       ? own
+                             : source == QStringLiteral("default") ? fallback
+                                                                   : working;
+        QTRY_COMPARE_WITH_TIMEOUT(client_args(used).size(), 3, 3000);
+        QCOMPARE(client_args(used)[0],
+                 source == QStringLiteral("empty") ? QStringLiteral("samp.exe") : used + QStringLiteral("/samp.exe"));
+        for (const QString& other : {own, fallback, working})
+            if (other != used)
+                QVERIFY(client_args(other).isEmpty());
+        QVERIFY(open_temp_messages(w->window.get()).isEmpty());
+        w->click_launch(); // cancel
+    }
+
+    // An account without a folder entry whose default folder lacks the client: the message names
+    // the default folder.
+    void default_folder_without_the_client() {
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString fallback = env->make_folder(QStringLiteral("default"), {QStringLiteral("gta_sa.exe")});
+        w->window->config["samp_path"] = fallback.toStdString();
+        Json record = account_record("Dravik", QString(), 20, token);
+        record.erase("folder");
+        w->set_accounts(Json::array({record}));
+        w->click_launch();
+        const auto messages = open_temp_messages(w->window.get());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(messages[0].text, QStringLiteral("'samp.exe' not found in:\n") + fallback);
+        QVERIFY(w->idle());
+    }
+
+    // A last-connected cell without an item gets a centred, read-only one with the launch time.
+    void launch_time_cell_made_when_missing() {
+        const QString token = encrypt_password(QStringLiteral("secret"));
+        const QString folder = make_game_folder(*env, QStringLiteral("game"));
+        w->set_accounts(Json::array({account_record("Dravik", folder, 20, token)}));
+        delete w->window->account_table->takeItem(0, 4);
+        QVERIFY(w->window->account_table->item(0, 4) == nullptr);
+        w->click_launch();
+        QTableWidgetItem* cell = w->window->account_table->item(0, 4);
+        QVERIFY(cell != nullptr);
+        QCOMPARE(cell->text(), QStringLiteral("2024-05-06 07:08:09"));
+        QCOMPARE(cell->textAlignment(), int(Qt::AlignCenter));
+        QCOMPARE(cell->flags(), QTableWidgetItem().flags() & ~Qt::ItemIsEditable);
+        QCOMPARE(QString::fromStdString(stored_accounts(*env)[0]["last_connected"].get<std::string>()),
+                 QStringLiteral("2024-05-06 07:08:09"));
+        w->click_launch(); // cancel
     }
 
     // Stored delays that are no whole number: numeric text and fractions are waited, the rest is

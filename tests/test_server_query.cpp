@@ -1,12 +1,15 @@
 // The SA-MP information query against a real UDP server on 127.0.0.1, and the pool task that
-// carries its result back to the thread that started it.
+// carries its result back to the thread that started it. The Windows tests run the same cases
+// through Winsock.
 #include "fake_samp_server.h"
 #include "test_support.h"
 
 #include "utils/server_query.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -36,6 +39,32 @@ class TestServerQuery : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+#ifdef _WIN32
+    // The first test, before any server of this program has started Winsock: the query is the
+    // process's only network user and starts the network itself. The server is a process of its own.
+    void query_starts_the_network_itself_data() {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<ServerStatus>("expected");
+        QTest::newRow("server answers") << true << ServerStatus({23, 24});
+        QTest::newRow("server stays silent") << false << ServerStatus();
+    }
+    void query_starts_the_network_itself() {
+        QFETCH(bool, answers);
+        QFETCH(ServerStatus, expected);
+        QProcess peer;
+        peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/helpers/udp_peer.exe"),
+                   answers ? QStringList{QString::fromLatin1(FakeSampServer::info_reply(23, 24).toHex())}
+                           : QStringList{});
+        QVERIFY2(peer.waitForStarted(10000), qPrintable(peer.errorString()));
+        QVERIFY(QTest::qWaitFor([&] { return peer.canReadLine(); }, 10000));
+        const int port = peer.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+        QCOMPARE(query_samp_players(QStringLiteral("127.0.0.1"), port, SHORT_TIMEOUT), expected);
+        peer.kill();
+        peer.waitForFinished(5000);
+    }
+#endif
+
     void replies_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<ServerStatus>("expected");
@@ -61,6 +90,10 @@ private Q_SLOTS:
             << FakeSampServer::info_reply(65535, 65535) << ServerStatus({65535, 65535});
         QTest::newRow("longer than the buffer")
             << FakeSampServer::info_reply(3, 4, QByteArray(1900, 'x')) << ServerStatus({3, 4});
+        // More than the 4096 bytes the query reads: the rest of the datagram is dropped, and
+        // Winsock's report of the cut is no failure.
+        QTest::newRow("longer than the reply buffer")
+            << FakeSampServer::info_reply(3, 4, QByteArray(6000, 'x')) << ServerStatus({3, 4});
     }
 
     void replies() {
@@ -80,6 +113,7 @@ private Q_SLOTS:
         clock.start();
         QCOMPARE(query_samp_players(QStringLiteral("127.0.0.1"), server.port(), SHORT_TIMEOUT), ServerStatus());
         QVERIFY2(clock.elapsed() >= 250, "gave up before the time-out");
+        QVERIFY2(clock.elapsed() < 1000, "waited far past the time-out");
         QCOMPARE(server.requests().size(), 1);
     }
 

@@ -2,12 +2,14 @@
 // account table's editor delegate.
 #include "test_support.h"
 
+#include "account_store.h"
 #include "ui_main.h"
 #include "utils/widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -48,6 +50,33 @@ private Q_SLOTS:
             QCOMPARE(got, expected);
         }
         QDir::setCurrent(previous);
+    }
+
+    // The users of load_icon: the top bar's Info and Settings buttons and the eye button of both
+    // password dialogs (eye while hidden, crossed eye while shown), each with its own standard icon
+    // when started from a folder without icons/.
+    void icon_users_fall_back_to_their_standard_icons() {
+        TestEnvironment env;
+        const QString previous = QDir::currentPath();
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+        const auto standard = [&](QStyle::StandardPixmap pixmap) {
+            return image(QApplication::style()->standardIcon(pixmap));
+        };
+        DezeVazavuze window;
+        QCOMPARE(image(window.btn_info->icon()), standard(QStyle::SP_MessageBoxInformation));
+        QCOMPARE(image(window.btn_settings->icon()), standard(QStyle::SP_FileDialogDetailedView));
+        AddAccountDialog add(&window, QString(), QStringLiteral("#4a90e2"));
+        PasswordDialog change(QStringLiteral("Dravik"), &window);
+        for (QPushButton* eye : {add.toggle_btn, change.toggle_btn}) {
+            QCOMPARE(image(eye->icon()), standard(QStyle::SP_ArrowRight));
+            eye->click();
+            QCOMPARE(image(eye->icon()), standard(QStyle::SP_DialogCancelButton));
+            eye->click();
+            QCOMPARE(image(eye->icon()), standard(QStyle::SP_ArrowRight));
+        }
     }
 
     void message_closes_itself_after_its_timeout() {

@@ -5,68 +5,59 @@
 // is missing the whole desktop counts as unavailable, and the automation degrades instead of the
 // program failing to start. The registry functions form a unit of their own.
 #include "platform/desktop.h"
+#include "platform/win32_api.h"
 #include "platform/win32_support.h"
 
 #include <windows.h>
 
 namespace platform {
+namespace win32 {
+
+WindowApi& window_api() {
+    static WindowApi api = [] {
+        // Every lookup runs, so that a partly loaded unit still reads as absent as a whole.
+        WindowApi found;
+        bool all = true;
+        all &= load_function(L"user32.dll", "GetForegroundWindow", found.get_foreground_window);
+        all &= load_function(L"user32.dll", "GetWindowThreadProcessId", found.get_window_thread_process_id);
+        all &= load_function(L"user32.dll", "PostMessageW", found.post_message);
+        all &= load_function(L"user32.dll", "ShowWindow", found.show_window);
+        all &= load_function(L"user32.dll", "GetAsyncKeyState", found.get_async_key_state);
+        all &= load_function(L"kernel32.dll", "OpenProcess", found.open_process);
+        all &= load_function(L"kernel32.dll", "CloseHandle", found.close_handle);
+        all &= load_function(L"psapi.dll", "GetModuleFileNameExW", found.get_module_file_name_ex);
+        found.loaded = all;
+        return found;
+    }();
+    return api;
+}
+
+RegistryApi& registry_api() {
+    static RegistryApi api = [] {
+        RegistryApi found;
+        bool all = true;
+        all &= load_function(L"advapi32.dll", "RegOpenKeyExW", found.open_key);
+        all &= load_function(L"advapi32.dll", "RegCreateKeyW", found.create_key);
+        all &= load_function(L"advapi32.dll", "RegSetValueExW", found.set_value);
+        all &= load_function(L"advapi32.dll", "RegCloseKey", found.close_key);
+        found.loaded = all;
+        return found;
+    }();
+    return api;
+}
+
+SystemApi& system_api() {
+    static SystemApi api;
+    return api;
+}
+
+} // namespace win32
+
 namespace {
 
 using win32::error_for;
-using win32::load_function;
-
-struct WindowApi {
-    HWND(WINAPI* get_foreground_window)() = nullptr;
-    DWORD(WINAPI* get_window_thread_process_id)(HWND, DWORD*) = nullptr;
-    BOOL(WINAPI* post_message)(HWND, UINT, WPARAM, LPARAM) = nullptr;
-    BOOL(WINAPI* show_window)(HWND, int) = nullptr;
-    SHORT(WINAPI* get_async_key_state)(int) = nullptr;
-    HANDLE(WINAPI* open_process)(DWORD, BOOL, DWORD) = nullptr;
-    BOOL(WINAPI* close_handle)(HANDLE) = nullptr;
-    DWORD(WINAPI* get_module_file_name_ex)(HANDLE, HMODULE, wchar_t*, DWORD) = nullptr;
-    bool loaded = false;
-
-    WindowApi() {
-        // Every lookup runs, so that a partly loaded unit still reads as absent as a whole.
-        bool all = true;
-        all &= load_function(L"user32.dll", "GetForegroundWindow", get_foreground_window);
-        all &= load_function(L"user32.dll", "GetWindowThreadProcessId", get_window_thread_process_id);
-        all &= load_function(L"user32.dll", "PostMessageW", post_message);
-        all &= load_function(L"user32.dll", "ShowWindow", show_window);
-        all &= load_function(L"user32.dll", "GetAsyncKeyState", get_async_key_state);
-        all &= load_function(L"kernel32.dll", "OpenProcess", open_process);
-        all &= load_function(L"kernel32.dll", "CloseHandle", close_handle);
-        all &= load_function(L"psapi.dll", "GetModuleFileNameExW", get_module_file_name_ex);
-        loaded = all;
-    }
-};
-
-const WindowApi& window_api() {
-    static const WindowApi api;
-    return api;
-}
-
-struct RegistryApi {
-    LONG(WINAPI* open_key)(HKEY, const wchar_t*, DWORD, REGSAM, HKEY*) = nullptr;
-    LONG(WINAPI* create_key)(HKEY, const wchar_t*, HKEY*) = nullptr;
-    LONG(WINAPI* set_value)(HKEY, const wchar_t*, DWORD, DWORD, const BYTE*, DWORD) = nullptr;
-    LONG(WINAPI* close_key)(HKEY) = nullptr;
-    bool loaded = false;
-
-    RegistryApi() {
-        bool all = true;
-        all &= load_function(L"advapi32.dll", "RegOpenKeyExW", open_key);
-        all &= load_function(L"advapi32.dll", "RegCreateKeyW", create_key);
-        all &= load_function(L"advapi32.dll", "RegSetValueExW", set_value);
-        all &= load_function(L"advapi32.dll", "RegCloseKey", close_key);
-        loaded = all;
-    }
-};
-
-const RegistryApi& registry_api() {
-    static const RegistryApi api;
-    return api;
-}
+using win32::registry_api;
+using win32::window_api;
 
 HWND to_hwnd(WindowHandle window) {
     return reinterpret_cast<HWND>(window);
@@ -85,7 +76,7 @@ public:
     std::optional<std::string> foreground_program_path() override {
         if (!available())
             return std::nullopt;
-        const WindowApi& api = window_api();
+        const win32::WindowApi& api = window_api();
         const HWND window = api.get_foreground_window();
         if (window == nullptr)
             return std::nullopt;
@@ -167,7 +158,7 @@ bool registry_interface_available() {
 }
 
 void write_samp_gta_path(const std::string& exe_path) {
-    const RegistryApi& api = registry_api();
+    const win32::RegistryApi& api = registry_api();
     if (!api.loaded)
         throw PlatformError(ERROR_PROC_NOT_FOUND, win32::system_message(ERROR_PROC_NOT_FOUND));
     const wchar_t* const key_path = L"Software\\SAMP";

@@ -2,6 +2,7 @@
 // built by the C run-time quoting rules so that the program's argv is exactly the vector given.
 #include "platform/command_line.h"
 #include "platform/process.h"
+#include "platform/win32_api.h"
 #include "platform/win32_support.h"
 
 #include <windows.h>
@@ -56,8 +57,8 @@ void start_detached(const std::vector<std::string>& argv) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
+    if (!win32::system_api().create_process(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                            nullptr, &startup, &process))
         throw error_for(GetLastError());
     // Nothing of the started program is kept or waited for.
     CloseHandle(process.hThread);
@@ -100,8 +101,8 @@ CapturedRun run_captured(const std::vector<std::string>& argv) {
     PROCESS_INFORMATION process{};
     // Handles are inherited so that the child gets its standard handles; the read end is not
     // inheritable.
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
+    if (!win32::system_api().create_process(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                            nullptr, &startup, &process))
         throw error_for(GetLastError());
     Handle process_handle(process.hProcess);
     CloseHandle(process.hThread);

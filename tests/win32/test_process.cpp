@@ -1,15 +1,21 @@
-// Starting programs: the SA-MP client through CreateProcessW with exactly the arguments sent, the
-// system's reason when it cannot start, the task-list capture and a real taskkill.
+// Starting programs: the SA-MP client through CreateProcessW with exactly the arguments sent, no
+// console window and none of the launcher's handles, the system's reason when it cannot start, the
+// task-list capture and a real taskkill.
 //
 // The program doubles as its own stand-ins, chosen by the name it runs under: as samp.exe it writes
-// its working folder and arguments to a file beside itself; as tasklist.exe it prints a CSV line
-// naming the game, its arguments and a long tail, and some error output.
+// its working folder and arguments to a file beside itself (and, asked to, signals an event by a
+// handle value of the launcher's, which only works when it inherited that handle); as tasklist.exe
+// it prints a CSV line naming the game, its arguments and a long tail, and some error output.
 #include "platform/platform_error.h"
 #include "platform/process.h"
+#include "platform/win32_api.h"
+#include "replaced_entry.h"
 #include "test_support.h"
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <cwctype>
 #include <fstream>
 #include <optional>
@@ -37,6 +43,8 @@ std::wstring current_directory() {
 // samp.exe stand-in: "<working folder>\0<argv[0]>\0<argv[1]>\0..." in UTF-8, written whole and
 // then renamed, so the test never reads half a file.
 int run_as_client(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"--signal-handle")
+        SetEvent(reinterpret_cast<HANDLE>(std::wcstoull(argv[2], nullptr, 10)));
     const std::wstring folder = folder_of(test::self_path());
     const std::wstring part = folder + L"\\arguments.part";
     {
@@ -208,6 +216,91 @@ void test_taskkill_ends_the_game() {
     }
 }
 
+// What the layer hands CreateProcessW.
+struct CreateCall {
+    std::wstring application;
+    std::wstring command_line;
+    BOOL inherit_handles;
+    DWORD flags;
+    bool own_environment;
+    bool own_directory;
+    DWORD startup_flags;
+};
+std::vector<CreateCall> create_calls;
+BOOL WINAPI recording_create_process(const wchar_t* application, wchar_t* command_line,
+                                     SECURITY_ATTRIBUTES* process_attributes, SECURITY_ATTRIBUTES* thread_attributes,
+                                     BOOL inherit_handles, DWORD flags, void* environment, const wchar_t* directory,
+                                     STARTUPINFOW* startup, PROCESS_INFORMATION* information) {
+    create_calls.push_back({application != nullptr ? application : L"", command_line, inherit_handles, flags,
+                            environment != nullptr, directory != nullptr, startup->dwFlags});
+    return CreateProcessW(application, command_line, process_attributes, thread_attributes, inherit_handles, flags,
+                          environment, directory, startup, information);
+}
+
+// The client gets no console window, inherits no handle and no standard streams, and runs with the
+// launcher's own environment and working folder. The handle test is real: an inheritable event of
+// the launcher's stays unsignalled, as the client cannot reach it by its value.
+void test_client_gets_no_window_and_no_handles() {
+    test::TempDir folder(L"handles");
+    const std::wstring client = folder.file(L"samp.exe");
+    CopyFileW(test::self_path().c_str(), client.c_str(), FALSE);
+    SECURITY_ATTRIBUTES inheritable{};
+    inheritable.nLength = sizeof inheritable;
+    inheritable.bInheritHandle = TRUE;
+    const HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+    CHECK(event != nullptr);
+
+    create_calls.clear();
+    {
+        ReplacedEntry create(platform::win32::system_api().create_process, recording_create_process);
+        const std::vector<std::string> argv = {test::utf8(client), "--signal-handle",
+                                               std::to_string(reinterpret_cast<std::uintptr_t>(event))};
+        try {
+            platform::start_detached(argv);
+        } catch (const platform::PlatformError& error) {
+            check::fail(__FILE__, __LINE__, std::string("start failed: ") + error.what());
+        }
+    }
+    CHECK(wait_for_file(folder.file(L"arguments.txt")).has_value());
+    CHECK_EQ(WaitForSingleObject(event, 0), DWORD(WAIT_TIMEOUT));
+    CloseHandle(event);
+
+    CHECK_EQ(create_calls.size(), std::size_t(1));
+    if (create_calls.empty())
+        return;
+    const CreateCall& call = create_calls[0];
+    CHECK_EQ(call.flags, DWORD(CREATE_NO_WINDOW));
+    CHECK_EQ(call.inherit_handles, FALSE);
+    CHECK_EQ(call.startup_flags, DWORD(0));
+    CHECK(!call.own_environment);
+    CHECK(!call.own_directory);
+    CHECK(call.application.empty());
+    CHECK_EQ(test::utf8(call.command_line).rfind("\"" + test::utf8(client) + "\" --signal-handle ", 0), std::size_t(0));
+}
+
+// The task tools open no console window either: the captured query and the end commands alike.
+void test_task_tools_get_no_window() {
+    test::TempDir folder(L"tools");
+    test::copy_of_self(folder, L"tasklist.exe");
+    const std::wstring previous = current_directory();
+    SetCurrentDirectoryW(folder.path().c_str());
+    create_calls.clear();
+    {
+        ReplacedEntry create(platform::win32::system_api().create_process, recording_create_process);
+        try {
+            platform::run_captured({"tasklist", "/fi", "imagename eq gta_sa.exe", "/fo", "csv", "/nh"});
+            platform::start_no_wait({"tasklist", "/nh"});
+        } catch (const platform::PlatformError& error) {
+            check::fail(__FILE__, __LINE__, std::string("tasklist did not run: ") + error.what());
+        }
+    }
+    SetCurrentDirectoryW(previous.c_str());
+    CHECK_EQ(create_calls.size(), std::size_t(2));
+    for (const auto& call : create_calls)
+        CHECK_EQ(call.flags, DWORD(CREATE_NO_WINDOW));
+    Sleep(500); // the second one runs on its own; let it end before its folder goes
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -220,6 +313,8 @@ int wmain(int argc, wchar_t** argv) {
         return test::run_child_window(argv[2], argv[3]);
 
     check::run("client receives exact arguments", test_client_receives_exact_arguments);
+    check::run("client gets no window and no handles", test_client_gets_no_window_and_no_handles);
+    check::run("task tools get no window", test_task_tools_get_no_window);
     check::run("missing client gives the system reason", test_missing_client_gives_the_system_reason);
     check::run("tasklist output is captured whole", test_tasklist_output_is_captured_whole);
     check::run("missing tool fails", test_missing_tool_fails);

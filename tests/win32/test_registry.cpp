@@ -1,11 +1,15 @@
-// The SA-MP registry value written through the real registry.
+// The SA-MP registry value written through the real registry, the size the layer gives the system
+// for it (wine would add a missing terminating NUL itself), and the failures of each registry call.
 #include "platform/desktop.h"
 #include "platform/platform_error.h"
+#include "platform/win32_api.h"
+#include "replaced_entry.h"
 #include "test_support.h"
 
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,122 @@ void test_other_values_of_the_key_stay() {
     CHECK_EQ(test::utf8(stored), std::string("Dravik"));
 }
 
+// What the layer hands RegSetValueExW: the value's name, type, and the bytes of the given size.
+struct SetCall {
+    std::wstring name;
+    DWORD type;
+    std::string bytes;
+};
+std::vector<SetCall> set_calls;
+LONG WINAPI recording_set_value(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, const BYTE* data,
+                                DWORD size) {
+    set_calls.push_back({name, type, std::string(reinterpret_cast<const char*>(data), size)});
+    return RegSetValueExW(key, name, reserved, type, data, size);
+}
+
+void test_value_size_holds_the_terminating_nul() {
+    ReplacedEntry set(platform::win32::registry_api().set_value, recording_set_value);
+    set_calls.clear();
+    const std::wstring path = L"C:\\Jocuri Ș\\gta_sa.exe";
+    platform::write_samp_gta_path(test::utf8(path));
+    CHECK_EQ(set_calls.size(), std::size_t(1));
+    if (set_calls.empty())
+        return;
+    CHECK_EQ(test::utf8(set_calls[0].name), std::string("gta_sa_exe"));
+    CHECK_EQ(set_calls[0].type, DWORD(REG_SZ));
+    const std::wstring with_nul = path + L'\0';
+    CHECK(set_calls[0].bytes ==
+          std::string(reinterpret_cast<const char*>(with_nul.data()), with_nul.size() * sizeof(wchar_t)));
+}
+
+// Each registry call failing in turn: the failure reaches the caller with the system's code and
+// text, and a key that was opened or created is closed in every case.
+LONG open_status = ERROR_SUCCESS, create_status = ERROR_SUCCESS, set_status = ERROR_SUCCESS,
+     close_status = ERROR_SUCCESS;
+std::vector<std::string> registry_log;
+const HKEY FAKE_KEY = reinterpret_cast<HKEY>(0x5151);
+
+LONG WINAPI stub_open_key(HKEY root, const wchar_t* path, DWORD, REGSAM access, HKEY* key) {
+    registry_log.push_back("open " + test::utf8(path) + (root == HKEY_CURRENT_USER ? " of HKCU" : " elsewhere") +
+                           (access == KEY_SET_VALUE ? ", set value" : ", other access"));
+    if (open_status == ERROR_SUCCESS)
+        *key = FAKE_KEY;
+    return open_status;
+}
+LONG WINAPI stub_create_key(HKEY root, const wchar_t* path, HKEY* key) {
+    registry_log.push_back("create " + test::utf8(path) + (root == HKEY_CURRENT_USER ? " of HKCU" : " elsewhere"));
+    if (create_status == ERROR_SUCCESS)
+        *key = FAKE_KEY;
+    return create_status;
+}
+LONG WINAPI stub_set_value(HKEY key, const wchar_t*, DWORD, DWORD, const BYTE*, DWORD) {
+    registry_log.push_back(key == FAKE_KEY ? "set" : "set in another key");
+    return set_status;
+}
+LONG WINAPI stub_close_key(HKEY key) {
+    registry_log.push_back(key == FAKE_KEY ? "close" : "close another key");
+    return close_status;
+}
+
+void test_registry_failures() {
+    platform::win32::RegistryApi& api = platform::win32::registry_api();
+    ReplacedEntry open(api.open_key, stub_open_key);
+    ReplacedEntry create(api.create_key, stub_create_key);
+    ReplacedEntry set(api.set_value, stub_set_value);
+    ReplacedEntry close(api.close_key, stub_close_key);
+    const std::string opened = "open Software\\SAMP of HKCU, set value";
+    const std::string created = "create Software\\SAMP of HKCU";
+    const struct {
+        const char* name;
+        LONG open, create, set, close;
+        LONG failure; // the code that reaches the caller, or ERROR_SUCCESS
+        std::vector<std::string> log;
+    } cases[] = {
+        {"all succeed", 0, 0, 0, 0, 0, {opened, "set", "close"}},
+        {"key missing, created", ERROR_FILE_NOT_FOUND, 0, 0, 0, 0, {opened, created, "set", "close"}},
+        {"open refused", ERROR_ACCESS_DENIED, 0, 0, 0, ERROR_ACCESS_DENIED, {opened}},
+        {"creation refused", ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, 0, 0, ERROR_ACCESS_DENIED, {opened, created}},
+        {"write fails", 0, 0, ERROR_ACCESS_DENIED, 0, ERROR_ACCESS_DENIED, {opened, "set", "close"}},
+        {"created key, write fails",
+         ERROR_FILE_NOT_FOUND,
+         0,
+         ERROR_NOT_ENOUGH_MEMORY,
+         0,
+         ERROR_NOT_ENOUGH_MEMORY,
+         {opened, created, "set", "close"}},
+        {"close fails", 0, 0, 0, ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE, {opened, "set", "close"}},
+        {"write and close fail",
+         0,
+         0,
+         ERROR_ACCESS_DENIED,
+         ERROR_INVALID_HANDLE,
+         ERROR_ACCESS_DENIED,
+         {opened, "set", "close"}},
+    };
+    for (const auto& row : cases) {
+        std::printf("  %s\n", row.name);
+        open_status = row.open;
+        create_status = row.create;
+        set_status = row.set;
+        close_status = row.close;
+        registry_log.clear();
+        LONG failure = ERROR_SUCCESS;
+        std::string text;
+        try {
+            platform::write_samp_gta_path("C:\\GTA\\gta_sa.exe");
+        } catch (const platform::PlatformError& error) {
+            failure = LONG(error.code());
+            text = error.what();
+        }
+        CHECK_EQ(failure, row.failure);
+        if (row.failure != ERROR_SUCCESS)
+            CHECK_EQ(text, test::system_text(DWORD(row.failure)));
+        CHECK_EQ(registry_log.size(), row.log.size());
+        for (std::size_t i = 0; i < row.log.size() && i < registry_log.size(); ++i)
+            CHECK_EQ(registry_log[i], row.log[i]);
+    }
+}
+
 } // namespace
 
 int wmain() {
@@ -110,6 +230,14 @@ int wmain() {
             check::fail(__FILE__, __LINE__, std::string("registry write failed: ") + error.what());
         }
     });
+    check::run("value size holds the terminating NUL", [] {
+        try {
+            test_value_size_holds_the_terminating_nul();
+        } catch (const platform::PlatformError& error) {
+            check::fail(__FILE__, __LINE__, std::string("registry write failed: ") + error.what());
+        }
+    });
+    check::run("registry failures", test_registry_failures);
     RegDeleteTreeW(HKEY_CURRENT_USER, SAMP_KEY);
     RegDeleteKeyW(HKEY_CURRENT_USER, SAMP_KEY);
     return check::finish();

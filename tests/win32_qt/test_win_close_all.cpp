@@ -3,13 +3,18 @@
 // /im and /f both work); wine's tasklist prints nothing at all, so a stand-in tasklist.exe lies in
 // the test's working folder, which the system searches before its own folders. It lists the real
 // processes, or prints recorded output of Windows' tasklist. Every game here runs in this test's
-// own wine prefix, so the tools see no process but the test's own.
+// own wine prefix, so the tools see no process but the test's own. The command lines the program
+// starts, and their creation flags, are read from the arguments it passes to CreateProcessW.
 #include "win_test_support.h"
+
+#include "platform/win32_api.h"
+#include "win32/replaced_entry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <tlhelp32.h>
@@ -37,6 +42,38 @@ bool process_running(const QString& image) {
     if (snapshot != INVALID_HANDLE_VALUE)
         CloseHandle(snapshot);
     return found;
+}
+
+// The task tools the program started: each command line, and whether it was created without a
+// console window. A start can be made to fail as for a missing tool.
+QStringList tool_starts;
+bool tools_missing = false;
+BOOL WINAPI recording_create_process(const wchar_t* application, wchar_t* command_line,
+                                     SECURITY_ATTRIBUTES* process_attributes, SECURITY_ATTRIBUTES* thread_attributes,
+                                     BOOL inherit_handles, DWORD flags, void* environment, const wchar_t* directory,
+                                     STARTUPINFOW* startup, PROCESS_INFORMATION* information) {
+    tool_starts << QString::fromWCharArray(command_line) +
+                       (flags == CREATE_NO_WINDOW ? QString() : QStringLiteral(" [flags %1]").arg(flags));
+    if (tools_missing) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    return CreateProcessW(application, command_line, process_attributes, thread_attributes, inherit_handles, flags,
+                          environment, directory, startup, information);
+}
+
+const QString QUERY = QStringLiteral("\"tasklist\" /fi \"imagename eq gta_sa.exe\" /fo csv /nh");
+const QString POLITE_END = QStringLiteral("\"taskkill\" /im gta_sa.exe");
+const QString FORCED_END = QStringLiteral("\"taskkill\" /f /im gta_sa.exe");
+
+QString system_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
+    LocalFree(buffer);
+    return text;
 }
 
 bool wait_until_no_process(const QString& image, int ms) {
@@ -118,6 +155,8 @@ private Q_SLOTS:
         Game second(env_->make_folder(QStringLiteral("GTA Ș 2")), false);
         QTRY_VERIFY_WITH_TIMEOUT(first.ready() && second.ready(), 20000);
         auto window = make_window();
+        tool_starts.clear();
+        ReplacedEntry record(platform::win32::system_api().create_process, recording_create_process);
         window->btn_close_all->click();
         QVERIFY(window->btn_close_all->isEnabled());
         QVERIFY(second.ended_within(15000));
@@ -131,6 +170,36 @@ private Q_SLOTS:
         const TempMessage message = open_temp_messages(window.get()).first();
         QCOMPARE(message.title, QStringLiteral("Succes"));
         QCOMPARE(message.text, QStringLiteral("All GTA SA instances closed!"));
+        // The forced end only for a game still running at the check; no tool gets a console.
+        QStringList expected{QUERY, POLITE_END, QUERY};
+        if (stubborn)
+            expected << FORCED_END;
+        QCOMPARE(tool_starts, expected);
+    }
+
+    // A task tool that cannot be started: the message with the system's reason, and nothing else
+    // is started.
+    void missing_task_tool() {
+        Game game(env_->make_folder(QStringLiteral("GTA")), false);
+        QTRY_VERIFY_WITH_TIMEOUT(game.ready(), 20000);
+        auto window = make_window();
+        tool_starts.clear();
+        ReplacedEntry record(platform::win32::system_api().create_process, recording_create_process);
+        tools_missing = true;
+        const auto restore = qScopeGuard([] { tools_missing = false; });
+        const QString style = window->btn_close_all->styleSheet();
+        window->btn_close_all->click();
+        const auto messages = open_temp_messages(window.get());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("An error occurred while closing GTA SA:\n") + system_text(ERROR_FILE_NOT_FOUND));
+        QCOMPARE(messages[0].timeout_ms, 3000);
+        QVERIFY(window->btn_close_all->isEnabled());
+        QCOMPARE(window->btn_close_all->styleSheet(), style);
+        QTest::qWait(2500);
+        QCOMPARE(tool_starts, QStringList{QUERY});
+        QVERIFY(game.running());
     }
 
     void no_game_flashes_the_button() {

@@ -8,10 +8,32 @@
 #include "utils/registry_path.h"
 #include "utils/startup.h"
 
+#include "platform/win32_api.h"
+#include "win32/replaced_entry.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+
+namespace {
+
+// The registry refuses to open the SA-MP key for writing.
+LONG WINAPI refused_open_key(HKEY, const wchar_t*, DWORD, REGSAM, HKEY*) {
+    return ERROR_ACCESS_DENIED;
+}
+
+QString system_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
+    LocalFree(buffer);
+    return text;
+}
+
+} // namespace
 
 class TestWinLaunch : public QObject {
     Q_OBJECT
@@ -70,6 +92,35 @@ private Q_SLOTS:
         // The value written before stays.
         QCOMPARE(registry_value(SAMP_KEY, QStringLiteral("gta_sa_exe"))->text(),
                  std::optional(with_game + QStringLiteral("\\gta_sa.exe")));
+    }
+
+    // A registry that refuses the write is only a warning: the launch goes on and starts the client.
+    void registry_refusal_is_a_warning() {
+        WinTestEnvironment env;
+        const QString folder = make_game_folder(env.make_folder(QStringLiteral("GTA Ș")), GameFile::placeholder);
+        ReplacedEntry open(platform::win32::registry_api().open_key, refused_open_key);
+        ModalWatcher modals;
+        auto window = make_window();
+        window->config["accounts"] = Json::array(
+            {account_record(QStringLiteral("Dravik"), encrypt_password(QStringLiteral("secret")), folder, 50)});
+        window->save_config();
+        window->refresh_account_list();
+        QByteArray console;
+        {
+            StdoutCapture out;
+            window->btn_launch->click();
+            QTRY_VERIFY_WITH_TIMEOUT(client_launch(folder).has_value(), 15000);
+            console = out.bytes().replace("\r\n", "\n");
+        }
+        QCOMPARE(console, ("[WARN] Nu am putut seta registry SAMP: [WinError 5] " + system_text(ERROR_ACCESS_DENIED) +
+                           QStringLiteral("\n"))
+                              .toUtf8());
+        QVERIFY(!registry_value(SAMP_KEY, QStringLiteral("gta_sa_exe")).has_value());
+        QVERIFY(open_temp_messages(window.get()).isEmpty());
+        QCOMPARE(window->btn_launch->text(), QStringLiteral("Cancel process"));
+        window->btn_launch->click();
+        QTRY_VERIFY(!window->_launch_sequence_active);
+        QCOMPARE(modals.seen().size(), 0);
     }
 
     // The launch reports the failure and starts no client.

@@ -102,8 +102,16 @@ private Q_SLOTS:
     }
 
     // The first login waits for F9 in the game's login dialog: the real key, sent with SendInput
-    // while the game is in front, starts the typing and the measured delay is kept.
+    // while the game is in front, starts the typing and the measured delay is kept. A press that
+    // is over before the next poll counts as well: the key state reports it as pressed since the
+    // last reading.
+    void first_login_waits_for_f9_data() {
+        QTest::addColumn<bool>("released_before_the_poll");
+        QTest::newRow("held until typed") << false;
+        QTest::newRow("pressed and released between two polls") << true;
+    }
     void first_login_waits_for_f9() {
+        QFETCH(bool, released_before_the_poll);
         WinTestEnvironment env;
         const QString folder = make_game_folder(env.make_folder(QStringLiteral("GTA Ș")), GameFile::window);
         const QString password = QStringLiteral("f9-parolă");
@@ -124,11 +132,14 @@ private Q_SLOTS:
         QVERIFY(window->_launch_sequence_active);
 
         send_f9(true);
+        if (released_before_the_poll)
+            send_f9(false);
         (void)QTest::qWaitFor([&] { return !program_events(game_events(folder)).isEmpty(); }, 10000);
         QVERIFY2(
             !program_events(game_events(folder)).isEmpty(),
             (game_events(folder).join(QStringLiteral(", ")) + QStringLiteral("; ") + out.text()).toUtf8().constData());
-        send_f9(false);
+        if (!released_before_the_poll)
+            send_f9(false);
         QTRY_VERIFY_WITH_TIMEOUT(idle(*window), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(program_events(game_events(folder)), typed_events(password), 5000);
         // The F9 press reached the game window too, before anything was typed.

@@ -54,6 +54,39 @@ BOOL CALLBACK collect_process_window(HWND window, LPARAM found) {
     return TRUE;
 }
 
+// The visible top-level window of a process with the given title, or none.
+struct TitledWindow {
+    DWORD process_id;
+    QString title;
+    HWND found;
+};
+BOOL CALLBACK find_titled_window(HWND window, LPARAM data) {
+    auto* wanted = reinterpret_cast<TitledWindow*>(data);
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    wchar_t title[256];
+    const int length = GetWindowTextW(window, title, 256);
+    if (process_id == wanted->process_id && IsWindowVisible(window) &&
+        QString::fromWCharArray(title, length) == wanted->title) {
+        wanted->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The texts of a message box's static controls: its icon has none, its message is the other.
+BOOL CALLBACK collect_static_text(HWND child, LPARAM data) {
+    wchar_t class_name[64];
+    GetClassNameW(child, class_name, 64);
+    if (QString::fromWCharArray(class_name).compare(QStringLiteral("Static"), Qt::CaseInsensitive) == 0) {
+        wchar_t text[1024];
+        const int length = GetWindowTextW(child, text, 1024);
+        if (length > 0)
+            *reinterpret_cast<QStringList*>(data) << QString::fromWCharArray(text, length);
+    }
+    return TRUE;
+}
+
 // The titles of the visible windows of a process (a start-up stop shows a message box).
 QString window_titles(qint64 process_id) {
     ProcessWindows windows{DWORD(process_id), {}};
@@ -157,6 +190,42 @@ private Q_SLOTS:
         for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
             result << QString::fromUtf8(arguments[i]);
         QCOMPARE(result, QStringList(QStringLiteral("SampVantorel.exe")) + expected);
+    }
+
+    // The real program without APPDATA: no main window, the reason in a box titled with the
+    // program's name (it has no console), the same line on standard error, and exit status 1 once
+    // the box is closed.
+    void executable_without_appdata_shows_the_reason() {
+        WinTestEnvironment env(QStringLiteral("Dravik"), false);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("APPDATA"));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(wine_path(VANTOREL_SOURCE_DIR));
+        program.start(wine_path(VANTOREL_EXECUTABLE), {});
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        TitledWindow box{DWORD(program.processId()), QStringLiteral("SampVantorel"), nullptr};
+        (void)QTest::qWaitFor(
+            [&] {
+                EnumWindows(find_titled_window, reinterpret_cast<LPARAM>(&box));
+                return box.found != nullptr || program.state() == QProcess::NotRunning;
+            },
+            60000);
+        QVERIFY2(box.found != nullptr,
+                 qPrintable(QStringLiteral("no box; windows: ") + window_titles(program.processId())));
+        QStringList texts;
+        EnumChildWindows(box.found, collect_static_text, reinterpret_cast<LPARAM>(&texts));
+        const QString reason = QStringLiteral("APPDATA is not set; cannot locate the configuration folder.");
+        QCOMPARE(texts, QStringList{reason});
+        QCOMPARE(window_titles(program.processId()), QStringLiteral("SampVantorel"));
+        QVERIFY(program.state() == QProcess::Running);
+
+        PostMessageW(box.found, WM_COMMAND, IDOK, 0);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(unix_lines(program.readAllStandardError()), "SampVantorel: " + reason.toUtf8() + "\n");
+        QCOMPARE(unix_lines(program.readAllStandardOutput()), QByteArray());
     }
 
     // The real program with such a profile: the console line in UTF-8, the folder, its window, and
