@@ -75,7 +75,8 @@ private Q_SLOTS:
         select_rows(window.account_table, {0, 2, 4}, 4);
         const FileStamp before = file_stamp(world.env.settings_file());
 
-        ModalScript script; // the folder picker, when it comes, is cancelled
+        ModalScript script;
+        script.close_others(); // the folder picker or the password dialog, when it comes, is cancelled
         const MenuSeen menu = right_click_row(window, 3, entry);
 
         QVERIFY(menu.shown);
@@ -324,6 +325,7 @@ private Q_SLOTS:
                 if (button->text() == "OK")
                     QTest::mouseClick(button, Qt::LeftButton);
         });
+        script.then<QMessageBox>([](QMessageBox* box) { box->accept(); });
         QVERIFY(right_click_row(window, 1, PASSWORD_ENTRY).shown);
 
         QCOMPARE(script.unused_steps(), 0);
