@@ -32,6 +32,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 8000);
         QVERIFY(since_first_check.elapsed() >= 3900);
         QCOMPARE(w->desktop.foreground_program_queries, 9);
+        // After the first check (at once, the delay being 0), each one from its own 500 ms timer.
+        QCOMPARE(w->desktop.foreground_query_timers.mid(1), QList<int>(8, 500));
         QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("secret"));
         QTRY_VERIFY(w->idle());
         QVERIFY(!out.text().contains(QStringLiteral("[WARN]")));
@@ -75,6 +77,10 @@ private Q_SLOTS:
         QVERIFY(warned_before_twelfth);
         QVERIFY(twelfth_at >= 7900); // 10 spacings of 500 ms, then the 3000 ms pause
         QVERIFY(message_at >= 12900);
+        // Round one at once and every 500 ms, the second round 3000 ms after the eleventh check.
+        QList<int> schedule = QList<int>(10, 500);
+        schedule << 3000 << QList<int>(10, 500);
+        QCOMPARE(w->desktop.foreground_query_timers.mid(1), schedule);
         QVERIFY(w->idle());
         QCOMPARE(out.text().count(warning), 1);
         QTest::qWait(2500);

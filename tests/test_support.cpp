@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTimerEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,40 @@ Json account_record(const QString& nickname, const QString& folder, const Json& 
 Json stored_accounts(const TestEnvironment& env) {
     QSettings store(env.settings_file(), QSettings::IniFormat);
     return Json::parse(store.value(QStringLiteral("accounts_json"), QStringLiteral("[]")).toString().toStdString());
+}
+
+namespace {
+
+// Sees every timer event of the application before it is delivered; a single-shot timer's
+// interval is still registered at that moment.
+class SingleShotTagger : public QObject {
+public:
+    int current = -1;
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Timer && qstrcmp(target->metaObject()->className(), "QSingleShotTimer") == 0) {
+            const int id = static_cast<QTimerEvent*>(event)->timerId();
+            for (const QAbstractEventDispatcher::TimerInfo& timer :
+                 QAbstractEventDispatcher::instance()->registeredTimers(target))
+                if (timer.timerId == id)
+                    current = timer.interval;
+        }
+        return false;
+    }
+};
+
+SingleShotTagger* tagger = nullptr;
+
+void install_single_shot_tagger() {
+    tagger = new SingleShotTagger;
+    tagger->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(tagger);
+}
+Q_COREAPP_STARTUP_FUNCTION(install_single_shot_tagger)
+
+} // namespace
+
+int firing_single_shot_interval() {
+    return tagger ? tagger->current : -1;
 }
 
 QList<int> pending_single_shot_intervals() {
