@@ -82,11 +82,10 @@ private Q_SLOTS:
         QVERIFY(menu.shown);
         QCOMPARE(menu.entries, QStringList({CONNECT_ENTRY, PASSWORD_ENTRY, FOLDER_ENTRY, DELETE_ENTRY}));
         QCOMPARE(menu.parent, static_cast<QWidget*>(&window));
-        QVERIFY(
-            menu.style_sheet.contains("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"));
-        QVERIFY(menu.style_sheet.contains("QMenu::item { padding: 8px 20px; background-color: transparent; }"));
-        QVERIFY(menu.style_sheet.contains(
-            "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
+        QCOMPARE(canonical_sheet(menu.style_sheet),
+                 QStringLiteral("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef } "
+                                "QMenu::item { padding: 8px 20px; background-color: transparent } QMenu::item:selected "
+                                "{ background-color: #61afef; color: black; border-radius: 4px }"));
         QCOMPARE(menu.selected_rows, QList<int>({3}));
         QCOMPARE(menu.current_row, 3);
         QCOMPARE(selected_rows(window.account_table), QList<int>({3}));

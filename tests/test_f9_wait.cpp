@@ -38,15 +38,15 @@ private Q_SLOTS:
             record.erase("delay");
         w->set_accounts(Json::array({record}));
         w->click_launch();
-        QVERIFY(out.text().contains(
-            QStringLiteral("[INFO] Prima conectare pentru 'Dravik' — modul F9 activ (fără mesaj).")));
+        QVERIFY(console_lines(out.text())
+                    .contains(QStringLiteral("[INFO] Prima conectare pentru 'Dravik' — modul F9 activ (fără mesaj).")));
         QVERIFY(open_temp_messages(w->window.get()).isEmpty());
         QCOMPARE(w->last_connected(0), QStringLiteral("-")); // nothing recorded before the F9
         QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 2000);
         QCOMPARE(QString::fromStdString(w->record(0)["delay"].dump()), QStringLiteral("7"));
         QCOMPARE(QString::fromStdString(stored_accounts(*env)[0]["delay"].dump()), QStringLiteral("7"));
         QCOMPARE(w->window->account_table->item(0, 3)->text(), QStringLiteral("7"));
-        QVERIFY(out.text().contains(QStringLiteral("[INFO] Delay salvat automat: 7s pentru 'Dravik'")));
+        QVERIFY(console_lines(out.text()).contains(QStringLiteral("[INFO] Delay salvat automat: 7s pentru 'Dravik'")));
         QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("secret"));
         QTRY_VERIFY(w->idle());
     }

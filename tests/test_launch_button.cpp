@@ -202,8 +202,8 @@ private Q_SLOTS:
 
         QCOMPARE(w->label(), QStringLiteral("Cancel process"));
         QVERIFY(!out.text().contains(QStringLiteral("[INFO] Procesul de login anulat sau finalizat.")));
-        QTRY_VERIFY_WITH_TIMEOUT(out.text().contains(QStringLiteral("[INFO] Procesul de login anulat sau finalizat.")),
-                                 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            console_lines(out.text()).contains(QStringLiteral("[INFO] Procesul de login anulat sau finalizat.")), 4000);
         QVERIFY(since_last.elapsed() >= 1800);
         QVERIFY(w->idle());
         QCOMPARE(w->last_connected(1), QStringLiteral("-"));

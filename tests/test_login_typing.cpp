@@ -153,7 +153,9 @@ private Q_SLOTS:
             {account_record("Dravik", folder, 0, token), account_record("Second", second_folder, 1, token)}));
         w->click_launch();
         QTRY_VERIFY_WITH_TIMEOUT(
-            out.text().contains(QStringLiteral("[ERROR] Win32 API typing error: Invalid window handle.")), 3000);
+            console_lines(out.text())
+                .contains(QStringLiteral("[ERROR] Win32 API typing error: Invalid window handle.")),
+            3000);
         QVERIFY(w->idle());
         QTest::qWait(2500);
         QVERIFY(client_args(second_folder).isEmpty());
@@ -172,7 +174,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 3000);
         w->desktop.fail_posts = true;
         QTRY_VERIFY_WITH_TIMEOUT(
-            out.text().contains(QStringLiteral("[ERROR] /sleep typing error: Invalid window handle.")), 3000);
+            console_lines(out.text()).contains(QStringLiteral("[ERROR] /sleep typing error: Invalid window handle.")),
+            3000);
         QVERIFY(w->idle());
         QCOMPARE(w->count_events(Kind::Minimize), 0);
         QCOMPARE(w->last_connected(0), QStringLiteral("2024-05-06 07:08:09"));

@@ -138,6 +138,10 @@ QList<int> single_shots_added_since(const QList<int>& before) {
     return added;
 }
 
+QStringList console_lines(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 StdoutCapture::StdoutCapture() {
     std::fflush(stdout);
     path_ = dir_.path() + QStringLiteral("/stdout.txt");

@@ -66,6 +66,9 @@ QList<int> single_shots_added_since(const QList<int>& before);
 // load on the machine changes.
 int firing_single_shot_interval();
 
+// A captured console text as its lines, each whole, without the line ends.
+QStringList console_lines(const QString& text);
+
 // Captures what the program writes to standard output (console lines) while alive.
 class StdoutCapture {
 public:
