@@ -4,6 +4,7 @@
 // handlers for the modal windows as they come up, Qt's own folder picker, the context menu, the
 // self-closing messages, and a stamp of the settings store's file to tell whether it was written.
 
+#include "style_sheet.h"
 #include "test_support.h"
 
 #include "account_store.h"
@@ -18,6 +19,10 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -108,9 +113,10 @@ inline void type_text(QWidget* widget, const QString& text) {
 }
 
 // Handles the modal windows of one test as they come up: each step is used once, for the first
-// window of its type that appears after the steps before it; a window no step wants is closed
-// (message boxes accepted, dialogs rejected). A dialog that comes back to the front after a nested
-// picker has closed is not handled a second time.
+// window of its type that appears after the steps before it. A window no step wants fails the test
+// at once, named by its title and text, and is closed (message boxes accepted, dialogs rejected);
+// after close_others(), such windows are closed without failing. A dialog that comes back to the
+// front after a nested picker has closed is not handled a second time.
 class ModalScript {
 public:
     ModalScript() : watcher_([this](QWidget* modal) { dispatch(modal); }) {}
@@ -119,6 +125,9 @@ public:
         steps_.append({[](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
                        [step](QWidget* w) { step(qobject_cast<T*>(w)); }, false});
     }
+
+    // Windows that no step wants are expected too, and are closed.
+    void close_others() { close_others_ = true; }
 
     const QList<SeenModal>& seen() const { return watcher_.seen(); }
     int unused_steps() const {
@@ -138,13 +147,17 @@ private:
         handled_.append(modal);
         QObject::connect(modal, &QObject::destroyed, [this, modal] { handled_.removeAll(modal); });
         QPointer<QWidget> guard(modal);
+        bool wanted = false;
         for (Step& step : steps_) {
             if (step.used || !step.matches(modal))
                 continue;
             step.used = true;
+            wanted = true;
             step.run(modal);
             break;
         }
+        if (!wanted && !close_others_)
+            fail_on_modal(modal, "unscripted");
         // A step that failed half-way must not leave the test hanging in the dialog's exec().
         if (guard && guard->isVisible())
             ModalWatcher::close_modal(guard);
@@ -152,6 +165,7 @@ private:
 
     QList<Step> steps_;
     QList<QWidget*> handled_;
+    bool close_others_ = false;
     ModalWatcher watcher_;
 };
 
@@ -229,3 +243,61 @@ inline const QString CONNECT_ENTRY = QStringLiteral("🔑 Conectează-te pe aces
 inline const QString PASSWORD_ENTRY = QStringLiteral("🔒 Schimbă parola acestui cont (in aplicatie)");
 inline const QString FOLDER_ENTRY = QStringLiteral("📂 Schimbă folder GTA pentru acest cont");
 inline const QString DELETE_ENTRY = QStringLiteral("🗑️ Șterge acest cont");
+
+// What a widget fixes of its look, in one line: class, text (or placeholder and echo mode, or group
+// title), font (only one set on the widget itself), style sheet, tool tip and cursor.
+inline QString widget_details(QWidget* widget) {
+    QStringList parts{QString::fromLatin1(widget->metaObject()->className())};
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        parts << QStringLiteral("text ") + label->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        parts << QStringLiteral("text ") + button->text();
+        if (button->isCheckable())
+            parts << (button->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked"));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        parts << QStringLiteral("placeholder ") + edit->placeholderText()
+              << (edit->echoMode() == QLineEdit::Password ? QStringLiteral("password echo")
+                                                          : QStringLiteral("normal echo"));
+    } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        parts << QStringLiteral("title ") + box->title();
+    }
+    if (widget->testAttribute(Qt::WA_SetFont)) {
+        const QFont font = widget->font();
+        parts << QStringLiteral("font %1 %2%3")
+                     .arg(font.family())
+                     .arg(font.pointSize())
+                     .arg(font.bold() ? QStringLiteral(" bold") : QString());
+    }
+    if (!widget->styleSheet().isEmpty())
+        parts << QStringLiteral("sheet ") + canonical_sheet(widget->styleSheet());
+    if (!widget->toolTip().isEmpty())
+        parts << QStringLiteral("tip ") + widget->toolTip();
+    if (qobject_cast<QAbstractButton*>(widget) != nullptr && widget->testAttribute(Qt::WA_SetCursor))
+        parts << (widget->cursor().shape() == Qt::PointingHandCursor ? QStringLiteral("hand cursor")
+                                                                     : QStringLiteral("other cursor"));
+    return parts.join(QStringLiteral(" | "));
+}
+
+// A layout's content top to bottom (or left to right): a line per widget, "stretch" or "spacing N"
+// per spacer, and nested layouts and the layouts of group boxes and plain container widgets
+// between "[" and "]".
+inline QStringList layout_details(QLayout* layout) {
+    QStringList lines;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QSpacerItem* spacer = item->spacerItem()) {
+            const QSize hint = spacer->sizeHint();
+            lines << (hint == QSize(0, 0) ? QStringLiteral("stretch")
+                                          : QStringLiteral("spacing %1").arg(std::max(hint.width(), hint.height())));
+        } else if (QLayout* inner = item->layout()) {
+            lines << QStringLiteral("[") << layout_details(inner) << QStringLiteral("]");
+        } else if (QWidget* widget = item->widget()) {
+            const bool container = widget->layout() != nullptr && qobject_cast<QDialogButtonBox*>(widget) == nullptr;
+            if (!container || qobject_cast<QGroupBox*>(widget) != nullptr)
+                lines << widget_details(widget);
+            if (container)
+                lines << QStringLiteral("[") << layout_details(widget->layout()) << QStringLiteral("]");
+        }
+    }
+    return lines;
+}

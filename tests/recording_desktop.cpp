@@ -1,6 +1,7 @@
 #include "recording_desktop.h"
 
 #include "platform/platform_error.h"
+#include "test_support.h"
 
 #include <QDateTime>
 
@@ -14,6 +15,7 @@ qint64 RecordingDesktop::elapsed() const {
 
 std::optional<std::string> RecordingDesktop::foreground_program_path() {
     ++foreground_program_queries;
+    foreground_query_timers.append(firing_single_shot_interval());
     if (on_foreground_query)
         on_foreground_query();
     if (front_window == 0 || front_program.isEmpty())
@@ -24,21 +26,22 @@ std::optional<std::string> RecordingDesktop::foreground_program_path() {
 void RecordingDesktop::post_char(platform::WindowHandle window, char32_t character) {
     if (fail_posts)
         throw platform::PlatformError(1400, "Invalid window handle.");
-    events.append({Event::Char, window, character, elapsed(), 0});
+    events.append({Event::Char, window, character, elapsed(), 0, firing_single_shot_interval()});
 }
 
 void RecordingDesktop::post_enter(platform::WindowHandle window, bool key_down) {
     if (fail_posts)
         throw platform::PlatformError(1400, "Invalid window handle.");
-    events.append({key_down ? Event::EnterDown : Event::EnterUp, window, 0, elapsed(), 0});
+    events.append(
+        {key_down ? Event::EnterDown : Event::EnterUp, window, 0, elapsed(), 0, firing_single_shot_interval()});
 }
 
 void RecordingDesktop::minimize(platform::WindowHandle window) {
-    events.append({Event::Minimize, window, 0, elapsed(), 0});
+    events.append({Event::Minimize, window, 0, elapsed(), 0, firing_single_shot_interval()});
 }
 
 void RecordingDesktop::pause(std::chrono::milliseconds duration) {
-    events.append({Event::Pause, 0, 0, elapsed(), duration.count()});
+    events.append({Event::Pause, 0, 0, elapsed(), duration.count(), firing_single_shot_interval()});
     if (real_pauses)
         std::this_thread::sleep_for(duration);
 }

@@ -18,6 +18,7 @@ public:
         char32_t character = 0;
         qint64 at_ms = 0;
         qint64 pause_ms = 0;
+        int timer_ms = -1; // the interval of the single-shot timer whose step posted it
     };
 
     RecordingDesktop();
@@ -33,6 +34,7 @@ public:
 
     QList<Event> events;
     int foreground_program_queries = 0;
+    QList<int> foreground_query_timers; // per foreground-program read, as Event::timer_ms
 
     // The characters posted (as text) to a window, in order.
     QString text_posted_to(platform::WindowHandle window) const;

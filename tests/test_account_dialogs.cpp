@@ -28,6 +28,16 @@ void click(QWidget* dialog, const QString& text) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The text of the encryption failure that the key set-up of the running test gives.
+QString encryption_failure() {
+    try {
+        encrypt_password(QStringLiteral("probe"));
+    } catch (const EncryptionError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
 void type_account(AddAccountDialog* dialog, const QString& nickname, const QString& password) {
     type_text(dialog->nickname_input, nickname);
     type_text(dialog->password_input, password);
@@ -39,6 +49,59 @@ class TestAccountDialogs : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Everything the two account dialogs fix of their look, compared whole: title, size, sheets,
+    // fonts, texts, placeholders and the eye button.
+    void add_dialog_fixed_details() {
+        TestEnvironment env;
+        // A parent without the main window's sheet, which would put its own fonts over the labels'.
+        QWidget parent;
+        AddAccountDialog dialog(&parent, QString(), QStringLiteral("#4a90e2"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Add account"));
+        QCOMPARE(dialog.size(), QSize(450, 250));
+        QCOMPARE(dialog.minimumSize(), QSize(0, 0));
+        QCOMPARE(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(dialog.styleSheet(), QStringLiteral("background-color: #282c34; color: white;"));
+        const QString input =
+            QStringLiteral("sheet padding: 6px; border-radius: 6px; background: #3e4451; color: white");
+        const QString outline = QStringLiteral(
+            "sheet QPushButton { background-color: transparent; color: white; border: 2px solid #4a90e2; "
+            "border-radius: 8px; padding: 6px 18px; font-weight: bold } QPushButton:hover { background-color: "
+            "#4a90e2; color: black }");
+        QCOMPARE(layout_details(dialog.layout()),
+                 QStringList({"QLabel | text 👤 Nickname | font Arial 12 bold | sheet color: #4a90e2",
+                              "QLineEdit | placeholder Ex: Dravik | normal echo | " + input,
+                              "QLabel | text 🔑 Password | font Arial 12 bold | sheet color: #4a90e2", "[",
+                              "QLineEdit | placeholder Ex: brumar806 | password echo | " + input,
+                              "QPushButton | text  | unchecked | sheet QPushButton { border: none; background: "
+                              "transparent; padding: 4px } QPushButton:hover { background: #4b5263; border-radius: "
+                              "6px } | tip Show/hide password | hand cursor",
+                              "]",
+                              "QLabel | text 📂 GTA SA directory | font Arial 11 bold | sheet color: #4a90e2; "
+                              "margin-top: 10px; margin-bottom: 2px",
+                              "QPushButton | text 📂 Selectează folder GTA | sheet QPushButton { background-color: "
+                              "#61afef; color: white; border-radius: 6px; padding: 6px 12px } QPushButton:hover { "
+                              "background-color: #528bcc }",
+                              "QLabel | text Neselectat | sheet color: #e5c07b; font-size: 12px; margin-top: 4px",
+                              "stretch", "[", "stretch", "QPushButton | text OK | " + outline,
+                              "QPushButton | text Cancel | " + outline, "]"}));
+    }
+
+    void password_dialog_fixed_details() {
+        TestEnvironment env;
+        DezeVazavuze window;
+        PasswordDialog dialog(QStringLiteral("Ștefan"), &window);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Change password"));
+        QCOMPARE(dialog.styleSheet(), QString());
+        QVERIFY(!dialog.testAttribute(Qt::WA_Resized));
+        QCOMPARE(layout_details(dialog.layout()),
+                 QStringList({"QLabel | text Enter new password for account 'Ștefan':", "[",
+                              "QLineEdit | placeholder  | password echo",
+                              "QPushButton | text  | unchecked | sheet QPushButton { border: none; background: "
+                              "transparent; padding: 4px } QPushButton:hover { background: #f0f0f0; border-radius: "
+                              "6px } | tip Show/hide password | hand cursor",
+                              "]", "[", "stretch", "QPushButton | text OK", "QPushButton | text Cancel", "]"}));
+    }
+
     void add_checks_in_order_data() {
         QTest::addColumn<QString>("nickname");
         QTest::addColumn<QString>("password");
@@ -300,14 +363,15 @@ private Q_SLOTS:
             click(dialog, "OK");
         });
         script.then<QFileDialog>([&](QFileDialog* picker) { pick_folder(picker, folder); });
+        script.then<QMessageBox>([](QMessageBox* box) { box->accept(); });
         QTest::mouseClick(window.btn_add, Qt::LeftButton);
         QCOMPARE(script.unused_steps(), 0);
 
         const QList<SeenModal>& seen = script.seen();
         QCOMPARE(seen.last().class_name, QStringLiteral("QMessageBox"));
         QCOMPARE(seen.last().title, QStringLiteral("Eroare"));
-        QVERIFY(seen.last().text.startsWith(QStringLiteral("Parola nu a putut fi criptată: ")));
-        QVERIFY(seen.last().text.endsWith(QStringLiteral("\nContul nu a fost adăugat.")));
+        QCOMPARE(seen.last().text, QStringLiteral("Parola nu a putut fi criptată: ") + encryption_failure() +
+                                       QStringLiteral("\nContul nu a fost adăugat."));
         QVERIFY(!seen.last().text.contains(QStringLiteral("secret")));
         QCOMPARE(window.config["accounts"].size(), std::size_t(0));
         QCOMPARE(field_text(window.config, "samp_path"), QString());
@@ -482,14 +546,15 @@ private Q_SLOTS:
             type_text(dialog->line_edit, "newpass");
             click(dialog, "OK");
         });
+        script.then<QMessageBox>([](QMessageBox* box) { box->accept(); });
         window.change_account_password(0);
 
         QCOMPARE(script.unused_steps(), 0);
         QCOMPARE(script.seen().size(), 2);
         const SeenModal& box = script.seen().last();
         QCOMPARE(box.title, QStringLiteral("Eroare"));
-        QVERIFY(box.text.startsWith(QStringLiteral("Parola nu a putut fi criptată: ")));
-        QVERIFY(box.text.endsWith(QStringLiteral("\nParola nu a fost schimbată.")));
+        QCOMPARE(box.text, QStringLiteral("Parola nu a putut fi criptată: ") + encryption_failure() +
+                               QStringLiteral("\nParola nu a fost schimbată."));
         QVERIFY(!box.text.contains(QStringLiteral("newpass")));
         QVERIFY(window.config["accounts"][0]["password"] == Json("gAAAAAstoredtoken"));
         QCOMPARE(file_stamp(env.settings_file()), before);

@@ -7,6 +7,7 @@
 // processes this test started and record how they were called. One test runs the real tools
 // against a child of its own with a name no other process has.
 #include "launch_fixture.h"
+#include "style_sheet.h"
 
 #include "platform/platform_error.h"
 #include "platform/process.h"
@@ -124,6 +125,10 @@ QString write_stubborn_game(const QTemporaryDir& dir) {
 
 } // namespace
 
+// The button's look while no game runs, given whole.
+const QString FLASH_SHEET = QStringLiteral("QPushButton { background-color: #3e4451; color: red; border: 2px solid "
+                                           "red; border-radius: 8px; font-weight: bold }");
+
 class TestCloseAll : public QObject {
     Q_OBJECT
 
@@ -138,11 +143,11 @@ private Q_SLOTS:
         button->setStyleSheet(theme_style);
         QElapsedTimer timer;
         timer.start();
+        const QList<int> before = pending_single_shot_intervals();
         button->click();
+        QCOMPARE(single_shots_added_since(before), QList<int>{700}); // the restore
         QVERIFY(!button->isEnabled());
-        QVERIFY(button->styleSheet().contains(QStringLiteral("background-color: #3e4451;")));
-        QVERIFY(button->styleSheet().contains(QStringLiteral("color: red;")));
-        QVERIFY(button->styleSheet().contains(QStringLiteral("border: 2px solid red;")));
+        QCOMPARE(canonical_sheet(button->styleSheet()), FLASH_SHEET);
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 2000);
         QVERIFY(timer.elapsed() >= 650);
         QCOMPARE(button->styleSheet(), theme_style);
@@ -176,7 +181,9 @@ private Q_SLOTS:
         LaunchWindow w;
         QElapsedTimer timer;
         timer.start();
+        const QList<int> before = pending_single_shot_intervals();
         w.window->btn_close_all->click();
+        QCOMPARE(single_shots_added_since(before), QList<int>{2000}); // the check for games still running
         QVERIFY(w.window->btn_close_all->isEnabled());
         QVERIFY(open_temp_messages(w.window.get()).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(tools.calls(), (QStringList{QUERY_CALL, POLITE_END_CALL}), 1500);

@@ -253,8 +253,10 @@ private Q_SLOTS:
             QCOMPARE(watcher.seen().size(), 1);
             QCOMPARE(watcher.seen()[0].class_name, QStringLiteral("QMessageBox"));
             QCOMPARE(watcher.seen()[0].title, QStringLiteral("Atenție"));
-            QVERIFY(watcher.seen()[0].text.startsWith(QStringLiteral("Lista de conturi salvată nu a putut fi citită")));
-            QVERIFY(watcher.seen()[0].text.endsWith(QStringLiteral("\n") + backup));
+            QCOMPARE(watcher.seen()[0].text,
+                     QStringLiteral("Lista de conturi salvată nu a putut fi citită, așa că tabelul pornește gol.\n"
+                                    "Textul ei a fost păstrat neschimbat în fișierul:\n") +
+                         backup);
         } else {
             QCOMPARE(watcher.seen().size(), 0);
         }

@@ -75,17 +75,17 @@ private Q_SLOTS:
         select_rows(window.account_table, {0, 2, 4}, 4);
         const FileStamp before = file_stamp(world.env.settings_file());
 
-        ModalScript script; // the folder picker, when it comes, is cancelled
+        ModalScript script;
+        script.close_others(); // the folder picker or the password dialog, when it comes, is cancelled
         const MenuSeen menu = right_click_row(window, 3, entry);
 
         QVERIFY(menu.shown);
         QCOMPARE(menu.entries, QStringList({CONNECT_ENTRY, PASSWORD_ENTRY, FOLDER_ENTRY, DELETE_ENTRY}));
         QCOMPARE(menu.parent, static_cast<QWidget*>(&window));
-        QVERIFY(
-            menu.style_sheet.contains("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef; }"));
-        QVERIFY(menu.style_sheet.contains("QMenu::item { padding: 8px 20px; background-color: transparent; }"));
-        QVERIFY(menu.style_sheet.contains(
-            "QMenu::item:selected { background-color: #61afef; color: black; border-radius: 4px; }"));
+        QCOMPARE(canonical_sheet(menu.style_sheet),
+                 QStringLiteral("QMenu { background-color: #2c313c; color: white; border: 1px solid #61afef } "
+                                "QMenu::item { padding: 8px 20px; background-color: transparent } QMenu::item:selected "
+                                "{ background-color: #61afef; color: black; border-radius: 4px }"));
         QCOMPARE(menu.selected_rows, QList<int>({3}));
         QCOMPARE(menu.current_row, 3);
         QCOMPARE(selected_rows(window.account_table), QList<int>({3}));
@@ -324,6 +324,7 @@ private Q_SLOTS:
                 if (button->text() == "OK")
                     QTest::mouseClick(button, Qt::LeftButton);
         });
+        script.then<QMessageBox>([](QMessageBox* box) { box->accept(); });
         QVERIFY(right_click_row(window, 1, PASSWORD_ENTRY).shown);
 
         QCOMPARE(script.unused_steps(), 0);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QTest>
 
@@ -445,6 +446,62 @@ private Q_SLOTS:
             break;
         }
         QVERIFY(decrypt_password(to_json(token)) == std::nullopt);
+    }
+
+    // Tokens whose bytes are changed and then, where the row says so, signed again with the right
+    // key: only the HMAC over every byte, the full 32 bytes of it, the version byte and whole
+    // cipher blocks let a token through.
+    void forged_tokens_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("flip_at");  // index of a byte to flip, counted from the end when negative
+        QTest::addColumn<int>("cut");      // bytes taken off the end
+        QTest::addColumn<bool>("re_sign"); // a fresh HMAC over the changed bytes
+        QTest::addColumn<bool>("decrypts");
+        QTest::newRow("untouched, signed again") << 0x80 << 0 << 0 << true << true;
+        QTest::newRow("version 0x81 under a valid HMAC") << 0x81 << 0 << 0 << true << false;
+        QTest::newRow("version 0x00 under a valid HMAC") << 0x00 << 0 << 0 << true << false;
+        QTest::newRow("first HMAC byte flipped") << 0x80 << -32 << 0 << false << false;
+        QTest::newRow("last HMAC byte flipped") << 0x80 << -1 << 0 << false << false;
+        QTest::newRow("time stamp byte flipped") << 0x80 << 8 << 0 << false << false;
+        QTest::newRow("last cipher byte flipped") << 0x80 << -33 << 0 << false << false;
+        QTest::newRow("cut by one byte") << 0x80 << 0 << 1 << false << false;
+        QTest::newRow("cut by one byte, signed again") << 0x80 << 0 << 1 << true << false;
+        QTest::newRow("no cipher block, signed again") << 0x80 << 0 << 32 << true << false;
+    }
+    void forged_tokens() {
+        QFETCH(int, version);
+        QFETCH(int, flip_at);
+        QFETCH(int, cut);
+        QFETCH(bool, re_sign);
+        QFETCH(bool, decrypts);
+        const std::string raw_key = *fernet::decode_key(OTHER_KEY.toStdString());
+        const std::string plain = "a password of some length";
+        const QByteArray token =
+            QByteArray::fromStdString(fernet::encrypt(raw_key, plain, 1700000000, std::string(16, 'i')));
+        QByteArray data = QByteArray::fromBase64(token, QByteArray::Base64UrlEncoding);
+        QCOMPARE(data.size(), 1 + 8 + 16 + 32 + 32);
+        QByteArray body = data.left(data.size() - 32);
+        QByteArray mac = data.right(32);
+        body[0] = char(version);
+        if (cut > 0) {
+            // What is cut off the end comes off the cipher text when the token is signed again,
+            // else off the HMAC.
+            if (re_sign)
+                body.chop(cut);
+            else
+                mac.chop(cut);
+        }
+        if (re_sign)
+            mac = QMessageAuthenticationCode::hash(body, QByteArray::fromStdString(raw_key.substr(0, 16)),
+                                                   QCryptographicHash::Sha256);
+        data = body + mac;
+        if (flip_at != 0) {
+            const qsizetype at = flip_at < 0 ? data.size() + flip_at : flip_at;
+            data[at] = char(data[at] ^ 0x01);
+        }
+        const std::string forged = data.toBase64(QByteArray::Base64UrlEncoding).toStdString();
+        QCOMPARE(fernet::decrypt(raw_key, forged) == std::optional<std::string>(plain), decrypts);
+        QCOMPARE(fernet::decrypt(raw_key, forged).has_value(), decrypts);
     }
 
     void plaintext_that_is_not_utf8() {

@@ -1,8 +1,6 @@
 // The F9 wait of a first login: the polls, the measurement and its limits, and what is stored.
 #include "launch_fixture.h"
 
-#include <QElapsedTimer>
-
 #include <chrono>
 
 using Kind = RecordingDesktop::Event::Kind;
@@ -40,15 +38,15 @@ private Q_SLOTS:
             record.erase("delay");
         w->set_accounts(Json::array({record}));
         w->click_launch();
-        QVERIFY(out.text().contains(
-            QStringLiteral("[INFO] Prima conectare pentru 'Dravik' — modul F9 activ (fără mesaj).")));
+        QVERIFY(console_lines(out.text())
+                    .contains(QStringLiteral("[INFO] Prima conectare pentru 'Dravik' — modul F9 activ (fără mesaj).")));
         QVERIFY(open_temp_messages(w->window.get()).isEmpty());
         QCOMPARE(w->last_connected(0), QStringLiteral("-")); // nothing recorded before the F9
         QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 2000);
         QCOMPARE(QString::fromStdString(w->record(0)["delay"].dump()), QStringLiteral("7"));
         QCOMPARE(QString::fromStdString(stored_accounts(*env)[0]["delay"].dump()), QStringLiteral("7"));
         QCOMPARE(w->window->account_table->item(0, 3)->text(), QStringLiteral("7"));
-        QVERIFY(out.text().contains(QStringLiteral("[INFO] Delay salvat automat: 7s pentru 'Dravik'")));
+        QVERIFY(console_lines(out.text()).contains(QStringLiteral("[INFO] Delay salvat automat: 7s pentru 'Dravik'")));
         QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("secret"));
         QTRY_VERIFY(w->idle());
     }
@@ -84,19 +82,25 @@ private Q_SLOTS:
         QVERIFY(w->desktop.posts().isEmpty());
     }
 
-    // F9 pressed later: whole seconds since the client start, plus 2.
+    // F9 pressed later: whole seconds since the client start, plus 2. The press is timed from the
+    // moment the launch click has returned, by which the client has started and the measurement
+    // base is read: so at least 6.4 s have passed at the poll that sees it, however slowly the
+    // client started, and less than 7 unless that poll comes 0.6 s late.
     void f9_measures_the_time_since_the_client_start() {
         const QString token = encrypt_password(QStringLiteral("secret"));
         const QString folder = make_game_folder(*env, QStringLiteral("game"));
         w->set_option("auto_sleep", false);
-        QElapsedTimer since_launch;
-        w->desktop.f9 = [&] { return since_launch.elapsed() >= 6200; };
+        double started = 1e300; // no press before the click has returned
+        w->desktop.f9 = [&] { return wall_clock_now() - started >= 6.4; };
         w->set_accounts(Json::array({account_record("Dravik", folder, F9_DELAY_MARKER.toStdString(), token)}));
-        since_launch.start();
+        const QList<int> before = pending_single_shot_intervals();
         w->click_launch();
-        QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 9000);
+        started = wall_clock_now();
+        QCOMPARE(single_shots_added_since(before), QList<int>{50});
+        QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 12000);
         QCOMPARE(QString::fromStdString(w->record(0)["delay"].dump()), QStringLiteral("8"));
         QCOMPARE(w->last_connected(0), QStringLiteral("2024-05-06 07:08:09"));
+        QCOMPARE(w->desktop.events[0].timer_ms, 50); // typed by the poll that saw F9
     }
 
     // The measurement at the poll that sees F9, from the time since the client start: whole

@@ -95,9 +95,10 @@ private Q_SLOTS:
         QCOMPARE(sheet, QStringLiteral("QLabel { min-width: 520px; }"));
         QVERIFY(external_links);
 
-        QVERIFY(text.startsWith("<div style='font-family: Segoe UI, sans-serif; font-size: 10pt; color: #ffffff;'>"));
         const QString site = QStringLiteral(VANTOREL_HELP_SITE_NAME);
+        // The whole text, part after part, with nothing between or around them.
         const QStringList in_order{
+            "<div style='font-family: Segoe UI, sans-serif; font-size: 10pt; color: #ffffff;'>",
             "<h3>ℹ️ Conectare conturi multiple</h3>",
             "<p>Pentru a folosi functia <b>„Pornește toate”</b> sau <b>„Pornește selectate”</b> ai nevoie de un mod "
             "care sa permita <b>MultiProcess</b> în GTA SA. Altfel, jocul permite doar un singur proces.</p>",
@@ -119,13 +120,7 @@ private Q_SLOTS:
             "<br>",
             "<p><b>⚠️ Folosește doar versiuni sigure, din surse de încredere!</b></p>",
             "</div>"};
-        qsizetype at = 0;
-        for (const QString& part : in_order) {
-            const qsizetype found = text.indexOf(part, at);
-            QVERIFY2(found >= 0, qPrintable("missing or out of order: " + part));
-            at = found + part.size();
-        }
-        QCOMPARE(at, text.size());
+        QCOMPARE(text, in_order.join(QString()));
 
         QCOMPARE(browser.opened,
                  QList<QUrl>({QUrl(QStringLiteral(VANTOREL_FIXES_URL)), QUrl(QStringLiteral(VANTOREL_SAMPFUNCS_URL))}));

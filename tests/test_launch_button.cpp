@@ -147,6 +147,12 @@ private Q_SLOTS:
         const int sleep_enter = w->find_event(Kind::EnterUp, chat_key);
         const int minimize = w->find_event(Kind::Minimize);
         QVERIFY(w->desktop.events[minimize].at_ms - w->desktop.events[sleep_enter].at_ms >= 450);
+        // Each step runs from the timer its rule arms, whatever the load: the password from the
+        // 1000 ms delay, "t" and "/sleep" from the 1200 ms step, the minimising from the 500 ms one.
+        QCOMPARE(w->desktop.events[0].timer_ms, 1000);
+        QCOMPARE(w->desktop.events[chat_key].timer_ms, 1200);
+        QCOMPARE(w->desktop.events[sleep_enter].timer_ms, 1200);
+        QCOMPARE(w->desktop.events[minimize].timer_ms, 500);
 
         QCOMPARE(w->last_connected(0), QStringLiteral("2024-05-06 07:09:30"));
         QCOMPARE(QString::fromStdString(stored_accounts(*env)[0]["last_connected"].get<std::string>()),
@@ -176,7 +182,11 @@ private Q_SLOTS:
         QCOMPARE(w->window->accounts_to_launch_list[0].original_index, 0);
         QCOMPARE(w->window->accounts_to_launch_list[1].original_index, 2);
 
+        // The finished first account leaves the 2000 ms step to the next one pending.
+        QTRY_VERIFY_WITH_TIMEOUT(w->count_events(Kind::EnterUp) == 1, 8000);
+        QCOMPARE(pending_single_shot_intervals().count(2000), 1);
         QTRY_VERIFY_WITH_TIMEOUT(w->count_events(Kind::EnterUp) == 2, 8000);
+        QCOMPARE(pending_single_shot_intervals().count(2000), 1); // the step that ends the sequence
         QElapsedTimer since_last;
         since_last.start();
         QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("alphacharlie"));
@@ -184,6 +194,7 @@ private Q_SLOTS:
         const int second_char = w->find_event(Kind::Char, first_up);
         // 2000 ms pause, then the second account's own 1 s delay.
         QVERIFY(w->desktop.events[second_char].at_ms - w->desktop.events[first_up].at_ms >= 2900);
+        QCOMPARE(w->desktop.events[second_char].timer_ms, 1000);
         const QStringList args = client_args(folder);
         QCOMPARE(args.size(), 6);
         QCOMPARE(args[2], QStringLiteral("-nAna"));
@@ -192,8 +203,8 @@ private Q_SLOTS:
 
         QCOMPARE(w->label(), QStringLiteral("Cancel process"));
         QVERIFY(!out.text().contains(QStringLiteral("[INFO] Procesul de login anulat sau finalizat.")));
-        QTRY_VERIFY_WITH_TIMEOUT(out.text().contains(QStringLiteral("[INFO] Procesul de login anulat sau finalizat.")),
-                                 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            console_lines(out.text()).contains(QStringLiteral("[INFO] Procesul de login anulat sau finalizat.")), 4000);
         QVERIFY(since_last.elapsed() >= 1800);
         QVERIFY(w->idle());
         QCOMPARE(w->last_connected(1), QStringLiteral("-"));
@@ -339,7 +350,7 @@ private Q_SLOTS:
         w->click_launch();
         QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 3000);
         QVERIFY(timer.elapsed() >= 950);
-        QVERIFY(timer.elapsed() < 1900);
+        QCOMPARE(w->desktop.events[0].timer_ms, 1000); // typed by the 1 s delay step, whatever the load
         QTRY_VERIFY(w->idle());
     }
 };

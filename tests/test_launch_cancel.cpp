@@ -10,24 +10,24 @@ class TestLaunchCancel : public LaunchTestCase {
 private Q_SLOTS:
     // A cancel click in every phase of an account: the button shows "Cancelling..." at once and
     // is back 1000 ms later, the pending step of the account stops it, and the second account of
-    // the sequence is never launched. Each row then waits past the last step the first account
-    // still had pending, and no longer.
+    // the sequence is never launched. Each row then waits until the last step the first account
+    // still had pending has fired, however late the load makes it, and no longer.
     void cancel_in_every_phase_data() {
         QTest::addColumn<QString>("phase");
-        // How long to wait after the cancel's own reset: past the step the row still had pending
-        // (the 2 s delay step; the next poll; the next focus check; the finishing step after the
-        // minimising; the 2000 ms step before the next account).
-        QTest::addColumn<int>("settle_ms");
+        // The interval of the step the row still has pending at the cancel: the 2 s delay step,
+        // the next poll, the next focus check, the minimising, the 2000 ms step before the next
+        // account.
+        QTest::addColumn<int>("pending_ms");
         QTest::addColumn<int>("end_lines"); // end-of-sequence console lines
-        QTest::newRow("during the delay") << "delay" << 1300 << 0;
-        QTest::newRow("during the F9 wait") << "f9" << 300 << 0;
-        QTest::newRow("during the focus checks") << "checks" << 800 << 0;
-        QTest::newRow("within the 1200 ms after the password") << "sleep" << 300 << 0;
-        QTest::newRow("during the pause before the next account") << "pause" << 1500 << 1;
+        QTest::newRow("during the delay") << "delay" << 2000 << 0;
+        QTest::newRow("during the F9 wait") << "f9" << 50 << 0;
+        QTest::newRow("during the focus checks") << "checks" << 500 << 0;
+        QTest::newRow("within the 1200 ms after the password") << "sleep" << 500 << 0;
+        QTest::newRow("during the pause before the next account") << "pause" << 2000 << 1;
     }
     void cancel_in_every_phase() {
         QFETCH(QString, phase);
-        QFETCH(int, settle_ms);
+        QFETCH(int, pending_ms);
         QFETCH(int, end_lines);
         const QString alpha = encrypt_password(QStringLiteral("alpha"));
         const QString bravo = encrypt_password(QStringLiteral("bravo"));
@@ -61,17 +61,20 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(w->window->current_launch_index == 1, 5000);
 
         const int f9_at_cancel = f9_reads;
+        const QList<int> before_cancel = pending_single_shot_intervals();
         w->click_launch();
+        QCOMPARE(single_shots_added_since(before_cancel), QList<int>{1000}); // the reset
         QCOMPARE(w->label(), QStringLiteral("Cancelling..."));
         QVERIFY(!w->window->btn_launch->isEnabled());
         if (phase == QStringLiteral("f9")) // the poll pending at the click is the last one
-            QTRY_VERIFY_WITH_TIMEOUT(!pending_single_shot_intervals().contains(50), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->idle(), 1500);
+            QTRY_VERIFY_WITH_TIMEOUT(!pending_single_shot_intervals().contains(50), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->idle(), 5000);
         const int queries_at_reset = w->desktop.foreground_program_queries;
         // The "/sleep" step types for a while before it schedules the minimising: wait for it.
         if (phase == QStringLiteral("sleep"))
             QTRY_COMPARE_WITH_TIMEOUT(w->count_events(Kind::Minimize), 1, 5000);
-        QTest::qWait(settle_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!pending_single_shot_intervals().contains(pending_ms), 10000);
+        QTest::qWait(20); // what the step leaves queued
 
         QVERIFY(w->idle());
         QCOMPARE(client_args(folder).size(), 3); // the second account's client never started

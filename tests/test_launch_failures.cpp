@@ -68,7 +68,12 @@ private Q_SLOTS:
             w->set_accounts(Json::array({record}));
         QElapsedTimer timer;
         timer.start();
+        const QList<int> before = pending_single_shot_intervals();
         w->click_launch();
+        // The message's own timer, and in a sequence of several the 2000 ms step to the next.
+        QList<int> armed = single_shots_added_since(before);
+        std::sort(armed.begin(), armed.end());
+        QCOMPARE(armed, multi ? QList<int>({std::min(timeout, 2000), std::max(timeout, 2000)}) : QList<int>{timeout});
         const auto messages = open_temp_messages(w->window.get());
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, title);

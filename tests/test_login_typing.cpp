@@ -32,6 +32,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 8000);
         QVERIFY(since_first_check.elapsed() >= 3900);
         QCOMPARE(w->desktop.foreground_program_queries, 9);
+        // After the first check (at once, the delay being 0), each one from its own 500 ms timer.
+        QCOMPARE(w->desktop.foreground_query_timers.mid(1), QList<int>(8, 500));
         QCOMPARE(w->desktop.text_posted_to(1), QStringLiteral("secret"));
         QTRY_VERIFY(w->idle());
         QVERIFY(!out.text().contains(QStringLiteral("[WARN]")));
@@ -75,6 +77,10 @@ private Q_SLOTS:
         QVERIFY(warned_before_twelfth);
         QVERIFY(twelfth_at >= 7900); // 10 spacings of 500 ms, then the 3000 ms pause
         QVERIFY(message_at >= 12900);
+        // Round one at once and every 500 ms, the second round 3000 ms after the eleventh check.
+        QList<int> schedule = QList<int>(10, 500);
+        schedule << 3000 << QList<int>(10, 500);
+        QCOMPARE(w->desktop.foreground_query_timers.mid(1), schedule);
         QVERIFY(w->idle());
         QCOMPARE(out.text().count(warning), 1);
         QTest::qWait(2500);
@@ -147,7 +153,9 @@ private Q_SLOTS:
             {account_record("Dravik", folder, 0, token), account_record("Second", second_folder, 1, token)}));
         w->click_launch();
         QTRY_VERIFY_WITH_TIMEOUT(
-            out.text().contains(QStringLiteral("[ERROR] Win32 API typing error: Invalid window handle.")), 3000);
+            console_lines(out.text())
+                .contains(QStringLiteral("[ERROR] Win32 API typing error: Invalid window handle.")),
+            3000);
         QVERIFY(w->idle());
         QTest::qWait(2500);
         QVERIFY(client_args(second_folder).isEmpty());
@@ -166,7 +174,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->find_event(Kind::EnterUp) >= 0, 3000);
         w->desktop.fail_posts = true;
         QTRY_VERIFY_WITH_TIMEOUT(
-            out.text().contains(QStringLiteral("[ERROR] /sleep typing error: Invalid window handle.")), 3000);
+            console_lines(out.text()).contains(QStringLiteral("[ERROR] /sleep typing error: Invalid window handle.")),
+            3000);
         QVERIFY(w->idle());
         QCOMPARE(w->count_events(Kind::Minimize), 0);
         QCOMPARE(w->last_connected(0), QStringLiteral("2024-05-06 07:08:09"));

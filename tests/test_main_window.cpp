@@ -100,7 +100,7 @@ private Q_SLOTS:
                  QStringLiteral("<div style='font-family: Segoe UI, sans-serif; font-size: 10pt;'>🔥 <b>Daily login "
                                 "streak</b><br>Increases when you log in every day.<br>\nMiss one day = streak "
                                 "resets."));
-        QVERIFY(window.streak_label->styleSheet().contains("color: orange;"));
+        QCOMPARE(window.streak_label->styleSheet().trimmed(), QStringLiteral("color: orange; text-decoration: none;"));
         QVERIFY(window.streak_label->font().bold());
 
         QCOMPARE(window.server_status_label->text(), QString());
@@ -139,8 +139,11 @@ private Q_SLOTS:
             QCOMPARE(table->horizontalHeaderItem(column)->text(), headers[column]);
             QCOMPARE(table->horizontalHeaderItem(column)->toolTip().isEmpty(), column != 3);
         }
-        QVERIFY(table->horizontalHeaderItem(3)->toolTip().startsWith(
-            "<div style='font-family: Segoe UI, sans-serif; font-size: 10pt;'>⚠️ <b>Set delay (seconds)</b>"));
+        QCOMPARE(table->horizontalHeaderItem(3)->toolTip(),
+                 QStringLiteral("<div style='font-family: Segoe UI, sans-serif; font-size: 10pt;'>⚠️ <b>Set delay "
+                                "(seconds)</b><br>Here you can set how many seconds to wait<br>before typing the "
+                                "password after you hit Play.<br><br>Some modpacks or slower PCs may need a higher "
+                                "delay."));
         QVERIFY(table->verticalHeader()->isHidden());
         QVERIFY(table->alternatingRowColors());
         QCOMPARE(table->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);

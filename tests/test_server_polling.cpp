@@ -279,7 +279,7 @@ private Q_SLOTS:
         window->show();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY(out.text().contains(ACTIVE_LINE));
+        QTRY_VERIFY(console_lines(out.text()).contains(ACTIVE_LINE));
         QVERIFY(window->is_window_active);
         QCOMPARE(window->fire_movie->state(), QMovie::Running);
         QCOMPARE(window->_poll_timer->interval(), 1500);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         // Nothing of the application active: the animation stops, the running interval stays.
         window->_poll_timer->start(40000);
         QApplication::setActiveWindow(nullptr);
-        QTRY_VERIFY(out.text().contains(INACTIVE_LINE));
+        QTRY_VERIFY(console_lines(out.text()).contains(INACTIVE_LINE));
         QVERIFY(!window->is_window_active);
         QCOMPARE(window->fire_movie->state(), QMovie::NotRunning);
         QCOMPARE(window->_poll_timer->interval(), 40000);
@@ -359,10 +359,10 @@ private Q_SLOTS:
 
         StdoutCapture out;
         window->_set_app_active_state(true);
-        QVERIFY(out.text().contains(ACTIVE_LINE));
+        QVERIFY(console_lines(out.text()).contains(ACTIVE_LINE));
         QCOMPARE(window->fire_movie->state(), QMovie::Running);
         window->_set_app_active_state(false);
-        QVERIFY(out.text().contains(INACTIVE_LINE));
+        QVERIFY(console_lines(out.text()).contains(INACTIVE_LINE));
         QVERIFY(!window->_poll_timer->isActive());
 
         QTest::qWait(500);

@@ -115,6 +115,60 @@ private Q_SLOTS:
         QVERIFY(standard_button(&dialog, QDialogButtonBox::Ok) && standard_button(&dialog, QDialogButtonBox::Cancel));
     }
 
+    // Everything the dialog fixes of its look, compared whole: its sheet, and each widget's text,
+    // sheet and place.
+    void fixed_details() {
+        TestEnvironment env;
+        store_settings(true, false, "#123456", QString());
+        DezeVazavuze window;
+        SettingsDialog dialog(&window);
+        QCOMPARE(dialog.minimumSize(), QSize(0, 0));
+        QCOMPARE(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(canonical_sheet(dialog.styleSheet()),
+                 QStringLiteral("QDialog { background-color: #1e1f26; color: #ddd; font-size: 13px } QLabel { "
+                                "font-size: 13px } QCheckBox { font-size: 14px; padding: 4px } QGroupBox { border: "
+                                "1px solid #333; border-radius: 10px; margin-top: 12px; padding: 10px; font-weight: "
+                                "bold; color: #61afef; font-size: 14px } QGroupBox::title { subcontrol-origin: "
+                                "margin; subcontrol-position: top left; padding: 0 6px }"));
+        const QString padded = QStringLiteral("sheet padding: 6px 14px");
+        QCOMPARE(layout_details(dialog.layout()),
+                 QStringList({"QGroupBox | title ⚙️ General",
+                              "[",
+                              "QCheckBox | text 💤 Run /sleep after login | checked",
+                              "QCheckBox | text 🗕 Minimize game after login | unchecked",
+                              "spacing 6",
+                              "[",
+                              "QLabel | text 📂 GTA folder:",
+                              "QLabel | text Neselectat | sheet color: #e5c07b; margin-left: 6px",
+                              "QPushButton | text Browse… | " + padded,
+                              "]",
+                              "spacing 6",
+                              "]",
+                              "QGroupBox | title 🎨 Tema",
+                              "[",
+                              "QLabel | text Culoare temă:",
+                              "QPushButton | text Alege culoare | " + padded,
+                              "QLabel | text ⬤ | sheet font-size: 18px; color: #123456; margin-left: 6px",
+                              "QPushButton | text Reset | sheet QPushButton { background-color: #4a90e2; color: "
+                              "white; border: none; border-radius: 8px; padding: 6px 14px; font-weight: bold } "
+                              "QPushButton:hover { background-color: #357ABD }",
+                              "]",
+                              "QGroupBox | title 🔄 Actualizări",
+                              "[",
+                              "QPushButton | text Check for updates | " + padded,
+                              "]",
+                              "stretch",
+                              "QDialogButtonBox"}));
+        QCOMPARE(dialog.layout()->spacing(), 14);
+        auto* general = dialog.findChildren<QGroupBox*>().value(0);
+        QVERIFY(general != nullptr);
+        QCOMPARE(general->layout()->spacing(), 10);
+        auto* folder_row = qobject_cast<QBoxLayout*>(general->layout()->itemAt(3)->layout());
+        QVERIFY(folder_row != nullptr);
+        QCOMPARE(folder_row->stretch(1), 1);
+        QCOMPARE(folder_row->stretch(0) + folder_row->stretch(2), 0);
+    }
+
     // Ok with nothing changed still writes the four entries and saves: the store's file, removed
     // behind the program's back, comes back with every setting as it was. It also applies the
     // theme again: sheets lost meanwhile come back.

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTimerEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,40 @@ Json stored_accounts(const TestEnvironment& env) {
     return Json::parse(store.value(QStringLiteral("accounts_json"), QStringLiteral("[]")).toString().toStdString());
 }
 
+namespace {
+
+// Sees every timer event of the application before it is delivered; a single-shot timer's
+// interval is still registered at that moment.
+class SingleShotTagger : public QObject {
+public:
+    int current = -1;
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Timer && qstrcmp(target->metaObject()->className(), "QSingleShotTimer") == 0) {
+            const int id = static_cast<QTimerEvent*>(event)->timerId();
+            for (const QAbstractEventDispatcher::TimerInfo& timer :
+                 QAbstractEventDispatcher::instance()->registeredTimers(target))
+                if (timer.timerId == id)
+                    current = timer.interval;
+        }
+        return false;
+    }
+};
+
+SingleShotTagger* tagger = nullptr;
+
+void install_single_shot_tagger() {
+    tagger = new SingleShotTagger;
+    tagger->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(tagger);
+}
+Q_COREAPP_STARTUP_FUNCTION(install_single_shot_tagger)
+
+} // namespace
+
+int firing_single_shot_interval() {
+    return tagger ? tagger->current : -1;
+}
+
 QList<int> pending_single_shot_intervals() {
     QList<int> intervals;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -101,6 +136,10 @@ QList<int> single_shots_added_since(const QList<int>& before) {
     for (int interval : before)
         added.removeOne(interval);
     return added;
+}
+
+QStringList console_lines(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 StdoutCapture::StdoutCapture() {

@@ -60,6 +60,15 @@ QList<int> pending_single_shot_intervals();
 // each as often as it was added.
 QList<int> single_shots_added_since(const QList<int>& before);
 
+// The interval (ms) the single-shot timer whose callback runs now was armed with: from the moment
+// a single-shot timer of this thread fires until the next one does; -1 before the first. A step
+// of the program that a timer runs can so be told by the interval it was armed with, which no
+// load on the machine changes.
+int firing_single_shot_interval();
+
+// A captured console text as its lines, each whole, without the line ends.
+QStringList console_lines(const QString& text);
+
 // Captures what the program writes to standard output (console lines) while alive.
 class StdoutCapture {
 public:

@@ -1,5 +1,6 @@
 // Theme colours: the text colour by brightness, and the style sheets the theme sets on the window,
 // the top bar, the title, the top-bar buttons, the table and the action buttons.
+#include "style_sheet.h"
 #include "test_support.h"
 
 #include "account_store.h"
@@ -14,47 +15,6 @@
 #include <QTest>
 
 namespace {
-
-// A style sheet as its rules, each a selector with its declarations in order; blanks between the
-// parts of the sheet carry no meaning and are dropped.
-using Declarations = QList<QPair<QString, QString>>;
-using Rules = QList<QPair<QString, Declarations>>;
-
-Rules parse_sheet(const QString& sheet) {
-    Rules rules;
-    for (const QString& block : sheet.split('}', Qt::SkipEmptyParts)) {
-        if (block.trimmed().isEmpty())
-            continue;
-        const qsizetype open = block.indexOf('{');
-        if (open < 0) {
-            rules.append({QStringLiteral("<malformed>") + block, {}});
-            continue;
-        }
-        Declarations declarations;
-        for (const QString& part : block.mid(open + 1).split(';', Qt::SkipEmptyParts)) {
-            if (part.trimmed().isEmpty())
-                continue;
-            const qsizetype colon = part.indexOf(':');
-            declarations.append({part.left(colon).trimmed(), part.mid(colon + 1).simplified()});
-        }
-        rules.append({block.left(open).simplified(), declarations});
-    }
-    return rules;
-}
-
-// The rules a sheet should have, written as "selector" followed by "property: value" lines.
-Rules expected(std::initializer_list<std::pair<QString, QStringList>> rules) {
-    Rules result;
-    for (const auto& [selector, lines] : rules) {
-        Declarations declarations;
-        for (const QString& line : lines) {
-            const qsizetype colon = line.indexOf(':');
-            declarations.append({line.left(colon), line.mid(colon + 2)});
-        }
-        result.append({selector, declarations});
-    }
-    return result;
-}
 
 QString lighter(const QString& color, int factor) {
     return QColor(color).lighter(factor).name();

@@ -19,6 +19,9 @@
 #include <io.h>
 #include <sys/stat.h>
 
+// Every test program fails a test at once on a modal window it did not expect.
+Q_COREAPP_STARTUP_FUNCTION(install_unexpected_modal_guard)
+
 namespace {
 
 std::wstring wide(const QString& text) {
