@@ -5,6 +5,10 @@ guards the rule it claims to.
 
     tools/try_breaks.py BREAKS [--only NAME]
 
+Its lists are in tools/breaks/try_breaks/ (the Windows layer, the Windows program, the launch and the
+server query). Unlike tools/mutate.py, which runs CTest in a scratch copy, it names its own build
+and test commands, so it also serves the Windows builds under wine.
+
 BREAKS is a text file of blocks separated by blank lines; lines starting with # are comments:
 
     name: SW_MINIMIZE becomes SW_SHOWMINNOACTIVE
