@@ -3,6 +3,7 @@
 //   bench_account_table [--benchmark_filter=...]
 // Uses a throw-away settings store under a temporary folder; needs no display (run offscreen).
 #include "account_store.h"
+#include "bench_accounts.h"
 #include "ui_main.h"
 #include "utils/startup.h"
 
@@ -17,28 +18,16 @@
 
 namespace {
 
-Json accounts(int count) {
-    Json list = Json::array();
-    for (int i = 0; i < count; ++i) {
-        list.push_back(Json{{"nickname", "Player_" + std::to_string(i)},
-                            {"password", "gAAAAABn" + std::string(92, char('a' + i % 26))},
-                            {"folder", "C:\\Games\\GTA San Andreas " + std::to_string(i % 7)},
-                            {"delay", i % 3 == 0 ? Json("Press F9 on dialog login") : Json(5 + i % 60)},
-                            {"last_connected", "2025-11-15 10:20:30"}});
-    }
-    return list;
-}
-
 std::unique_ptr<DezeVazavuze> window_with(int count) {
     auto window = std::make_unique<DezeVazavuze>();
-    window->config["accounts"] = accounts(count);
+    window->config["accounts"] = bench_accounts(count);
     window->refresh_account_list();
     return window;
 }
 
 void first_fill(benchmark::State& state) {
     auto window = window_with(0);
-    window->config["accounts"] = accounts(int(state.range(0)));
+    window->config["accounts"] = bench_accounts(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         window->account_table->setRowCount(0);

@@ -9,6 +9,7 @@
 // resident set as the child itself reads it then. When valgrind is on the PATH, one more start of each kind runs under
 // callgrind for its instruction count, which does not depend on the machine's load. Pin it to otherwise idle cores for
 // the wall times, e.g. `taskset -c 0,1 build-bench/bench/bench_first_frame`.
+#include "bench_accounts.h"
 #include "utils/json_text.h"
 
 #include <QCoreApplication>
@@ -127,18 +128,6 @@ Run run_child(const std::vector<std::string>& command, const char* folder) {
     return run;
 }
 
-Json accounts(int count) {
-    Json list = Json::array();
-    for (int i = 0; i < count; ++i) {
-        list.push_back(Json{{"nickname", "Player_" + std::to_string(i)},
-                            {"password", "gAAAAABn" + std::string(92, char('a' + i % 26))},
-                            {"folder", "C:\\Games\\GTA San Andreas " + std::to_string(i % 7)},
-                            {"delay", i % 3 == 0 ? Json("Press F9 on dialog login") : Json(5 + i % 60)},
-                            {"last_connected", "2025-11-15 10:20:30"}});
-    }
-    return list;
-}
-
 // A private home for the children: the settings store with `count` accounts, the streak already
 // counted today (so a start finds it as a start later in the day does), and the key folder.
 class Store {
@@ -147,7 +136,7 @@ public:
         const QString config = dir_.path() + QStringLiteral("/config");
         QDir().mkpath(config + QStringLiteral("/SampVantorel"));
         file_ = config + QStringLiteral("/SampVantorel/UserData.conf");
-        text_ = QString::fromStdString(accounts_json_text(accounts(count)));
+        text_ = QString::fromStdString(accounts_json_text(bench_accounts(count)));
         write();
         home_ = dir_.path().toStdString();
         config_ = config.toStdString();

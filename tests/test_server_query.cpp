@@ -40,15 +40,16 @@ class TestServerQuery : public QObject {
 
 private Q_SLOTS:
 #ifdef _WIN32
-    // The first test, before any server of this program has started Winsock: the query is the
-    // process's only network user and starts the network itself. The server is a process of its own.
-    void query_starts_the_network_itself_data() {
+    // The query against a server that is a process of its own. Qt's network module, linked into
+    // this test for the in-process server, starts Winsock when the program loads, so a query that
+    // left out its own start of Winsock would still pass here.
+    void query_against_a_server_process_data() {
         QTest::addColumn<bool>("answers");
         QTest::addColumn<ServerStatus>("expected");
         QTest::newRow("server answers") << true << ServerStatus({23, 24});
         QTest::newRow("server stays silent") << false << ServerStatus();
     }
-    void query_starts_the_network_itself() {
+    void query_against_a_server_process() {
         QFETCH(bool, answers);
         QFETCH(ServerStatus, expected);
         QProcess peer;

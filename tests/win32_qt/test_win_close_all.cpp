@@ -66,16 +66,6 @@ const QString QUERY = QStringLiteral("\"tasklist\" /fi \"imagename eq gta_sa.exe
 const QString POLITE_END = QStringLiteral("\"taskkill\" /im gta_sa.exe");
 const QString FORCED_END = QStringLiteral("\"taskkill\" /f /im gta_sa.exe");
 
-QString system_text(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
-    LocalFree(buffer);
-    return text;
-}
-
 bool wait_until_no_process(const QString& image, int ms) {
     return QTest::qWaitFor([&] { return !process_running(image); }, ms);
 }

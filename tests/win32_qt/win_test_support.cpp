@@ -64,6 +64,16 @@ WinTestEnvironment::~WinTestEnvironment() {
     clear_user_state();
 }
 
+QString system_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
+    LocalFree(buffer);
+    return text;
+}
+
 QString WinTestEnvironment::root() const {
     return QDir::toNativeSeparators(dir_.path());
 }

@@ -90,6 +90,9 @@ private:
     QTemporaryDir dir_;
 };
 
+// Windows' own text for a system error code, as FormatMessageW gives it (trimmed).
+QString system_text(DWORD code);
+
 // The helper programs of these tests (built into helpers\ beside the test programs).
 QString helper_program(const QString& file_name);
 
