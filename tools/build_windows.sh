@@ -171,10 +171,10 @@ fetch_source() { # package upstream-version-pattern
     return 1
 }
 
-# The SHA-256 that the SHA256SUMS beside a file gives for it (empty when none does).
-listed_sha256() { # file
-    local sums
-    sums="$(dirname "$1")/SHA256SUMS"
+# The SHA-256 that a SHA256SUMS file (by default the one beside the file) gives for a file (empty when
+# none does).
+listed_sha256() { # file [sums]
+    local sums=${2:-$(dirname "$1")/SHA256SUMS}
     [ -f "$sums" ] || return 0
     awk -v f="$(basename "$1")" '$2 == f || $2 == "*" f { print $1; exit }' "$sums"
 }
@@ -372,7 +372,7 @@ toolchain() {
             exit 1
         }
         local want got
-        want=$(awk -v f="$(basename "$qtsvg_tarball")" '$2 == f || $2 == "*" f { print $1 }' "$qtsvg_sums")
+        want=$(listed_sha256 "$qtsvg_tarball" "$qtsvg_sums")
         got=$(sha256sum "$qtsvg_tarball" | cut -d' ' -f1)
         if [ -z "$want" ] || [ "$want" != "$got" ]; then
             echo "Qt SVG tarball's SHA-256 $got does not match '$want' in $qtsvg_sums" >&2
