@@ -196,8 +196,9 @@ archive_built_in() { # archive
 
 # Takes the toolchain from the archive when it was made from this recipe for this prefix, and sets
 # from_archive=yes. When the toolchain has to be built from the sources instead, it says why and leaves
-# from_archive=no; a damaged archive ends the script. The archive is unpacked beside the prefix and takes the prefix's name only when whole, so
-# an interrupted unpack never leaves a prefix that counts as complete.
+# from_archive=no; a damaged archive ends the script. The archive is unpacked beside the prefix and
+# takes the prefix's name only when whole, so an interrupted unpack never leaves a prefix that counts
+# as complete.
 from_archive=no
 toolchain_from_archive() {
     if [ ! -f "$archive" ]; then
