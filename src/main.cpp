@@ -29,6 +29,7 @@ int main(int argc, char* argv[]) {
     std::vector<char*> arguments = application_arguments(argc, argv);
     int argument_count = int(arguments.size()) - 1;
     QApplication app(argument_count, arguments.data());
+    prepare_fonts_under_wine();
     std::optional<DezeVazavuze> window;
     try {
         window.emplace();

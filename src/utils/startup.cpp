@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/wine.h"
 #include "utils/errors.h"
+#include "utils/font_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,4 +80,11 @@ std::vector<char*> application_arguments(int argc, char* argv[]) {
     }
     arguments.push_back(nullptr);
     return arguments;
+}
+
+void prepare_fonts_under_wine() {
+    if (!platform::running_under_wine())
+        return;
+    register_scalable_colour_fonts(system_font_list(),
+                                   join_native_path(qEnvironmentVariable("windir"), QStringLiteral("Fonts")));
 }

@@ -29,3 +29,7 @@ void init_core_services();
 // bitmap-only colour emoji fonts of Linux desktops: the program would crash at start or draw
 // texts blank. On Windows itself the arguments stay the program's own.
 std::vector<char*> application_arguments(int argc, char* argv[]);
+
+// Under wine, once the QApplication exists: makes the desktop's colour bitmap fonts (the emoji)
+// scalable for Qt's FreeType engine (see register_scalable_colour_fonts). Does nothing elsewhere.
+void prepare_fonts_under_wine();
