@@ -362,6 +362,16 @@ private Q_SLOTS:
                            {"nul", QString(QChar(0)) + QStringLiteral("1")},
                            {"emoji", QStringLiteral("a😀ș")},
                            {"quote", QStringLiteral("\"q\" \\ /")}};
+        // The UTF-8 encoder keeps a lone high surrogate from one character to the next, across escapes too.
+        QTest::newRow("surrogates around escapes")
+            << QVariantMap{{"lone_high", QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b")},
+                           {"lone_low", QString(QChar(0xdc00)) + QStringLiteral("x")},
+                           {"high_at_end", QStringLiteral("a ") + QChar(0xd800)},
+                           {"pair_split_by_escape", QString(QChar(0xd83d)) + QStringLiteral("\n") + QChar(0xde00)},
+                           {"high_before_escape_and_ascii", QString(QChar(0xd800)) + QStringLiteral("\"x")},
+                           {"digits_after_escapes", QStringLiteral("\x01"
+                                                                   "ab\x7f"
+                                                                   "9\t1")}};
         QTest::newRow("numbers and booleans")
             << QVariantMap{{"int", -5}, {"big", qlonglong(1) << 40}, {"unsigned", 7u}, {"real", 2.5}, {"false", false}};
         QTest::newRow("lists") << QVariantMap{{"texts", QStringList{"a", "b c", "@x", "d,e"}},
