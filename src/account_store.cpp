@@ -302,6 +302,13 @@ public:
             fresh_store_.emplace(settings.format(), settings.scope(), settings.organizationName(),
                                  settings.applicationName());
 #else
+        // Parsing a large store costs more than all the rest of a save, so the values of the text
+        // this process wrote last are kept and used while the file still holds that text.
+        const WrittenStore& last = last_written();
+        if (!last.path.isEmpty() && last.path == settings.fileName() && file_bytes(last.path) == last.bytes) {
+            values_ = last.values;
+            return;
+        }
         const QSettings file(settings.fileName(), QSettings::IniFormat);
         for (const QString& key : file.allKeys())
             values_.insert(key, file.value(key));
@@ -357,11 +364,14 @@ public:
         for (auto it = values_.cbegin(); it != values_.cend(); ++it)
             entries.append({it.key(), it.value()});
         const QByteArray text = settings_file_text(entries);
-        if (text == file_bytes_or_empty(path))
-            return;
-        write_settings_file(path, text);
-        // The window's settings object reads the new file at once (it never writes it itself).
-        settings_.sync();
+        WrittenStore& last = last_written();
+        last = WrittenStore();
+        if (text != file_bytes_or_empty(path)) {
+            write_settings_file(path, text);
+            // The window's settings object reads the new file at once (it never writes it itself).
+            settings_.sync();
+        }
+        remember(path, text);
 #endif
     }
 
@@ -400,6 +410,38 @@ private:
             return QByteArray();
         }
         throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
+    }
+
+    // The file's bytes, or none when it cannot be read.
+    static QByteArray file_bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The text a save left in the file, with the values Qt reads from it.
+    struct WrittenStore {
+        QString path;
+        QByteArray bytes;
+        QMap<QString, QVariant> values;
+    };
+    static WrittenStore& last_written() {
+        static WrittenStore store;
+        return store;
+    }
+
+    // Keeps the values as Qt reads them back from text, when every one of them is a kind whose
+    // reading is known and every key is a plain name.
+    void remember(const QString& path, const QByteArray& text) const {
+        WrittenStore written{path, text, {}};
+        static const QRegularExpression plain_key(QStringLiteral("^[A-Za-z0-9_]+$"));
+        for (auto it = values_.cbegin(); it != values_.cend(); ++it) {
+            const std::optional<QVariant> read_back = settings_value_read_back(it.value());
+            if (!read_back || !plain_key.match(it.key()).hasMatch())
+                return;
+            written.values.insert(it.key(), *read_back);
+        }
+        if (!text.isEmpty())
+            last_written() = std::move(written);
     }
 
     QMap<QString, QVariant> values_;

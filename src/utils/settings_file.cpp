@@ -291,6 +291,31 @@ QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values)
     return text;
 }
 
+std::optional<QVariant> settings_value_read_back(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        return QVariant();
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.isEmpty())
+            return QVariant(QString());
+        // A lone surrogate reads back as U+FFFD, a text holding U+0000 in another form.
+        if (!text.isValidUtf16() || text.contains(QChar::Null))
+            return std::nullopt;
+        return QVariant(text);
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+        return QVariant(value_string(value));
+    default:
+        return std::nullopt;
+    }
+}
+
 void write_settings_file(const QString& path, const QByteArray& bytes) {
     const QFileInfo old(path);
     const QDateTime old_time = old.exists() ? old.lastModified().toUTC() : QDateTime();
