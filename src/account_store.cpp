@@ -762,11 +762,12 @@ void DezeVazavuze::refresh_account_list() {
 }
 
 void DezeVazavuze::_init_resize_modes() {
+    // The columns sized to their contents get that mode when the window is first shown (see
+    // auto_resize_table): each step of the show (the header's own show, its viewport's, the first
+    // layout) sizes the columns in that mode, and with it every one of them would measure the
+    // cells of up to 1,000 rows again.
     QHeaderView* header = account_table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     header->setStretchLastSection(false);
 }
 
@@ -783,6 +784,8 @@ void DezeVazavuze::auto_resize_table() {
     // style. What it cannot see is a change of contents: then setting a mode again, also the mode a
     // column has, makes it size them all once, on the next pass of the event loop or when its
     // geometry is read first.
+    if (!_columns_fit_contents)
+        return;
     QHeaderView* header = account_table->horizontalHeader();
     bool resize = std::exchange(_content_columns_changed, false);
     for (int column = 0; column < 5; ++column) {

@@ -1,5 +1,5 @@
 // The start does each piece of its work once: every widget is polished once by the first frame,
-// the table's cells are measured only when the window is shown, an edit that cannot change a
+// the table's cells are measured once, when the window is shown, an edit that cannot change a
 // width measures nothing, and the window icon gives the pixmaps of Qt's own icon of the same file.
 #include "test_support.h"
 
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
     // The window measures no cell while it is built (the table is filled after the theme, and the
     // columns are sized when it is first shown); by the first frame the cells of the content-sized
-    // columns in the first 1000 rows (the header's default precision) have been measured.
+    // columns in the first 1000 rows (the header's default precision) have been measured, each once.
     void cells_are_measured_only_once_the_window_is_shown_data() {
         QTest::addColumn<int>("accounts");
         QTest::addColumn<int>("measured_rows");
@@ -126,7 +126,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        QCOMPARE(style_->measured.keys(), content_cells(measured_rows).keys());
+        QCOMPARE(style_->measured, content_cells(measured_rows));
     }
 
     // A new nickname cannot change a width (that column takes the free width); a new delay is a
