@@ -172,24 +172,26 @@ void append_escaped_string(const QString& text, QByteArray& out) {
         }
     };
     bool escape_next_hex_digit = false;
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        const uint ch = chars[i];
-        const bool plain = ch >= 0x20 && ch != '"' && ch != '\\' && (encode || ch < 0x7f);
-        if (plain && !(escape_next_hex_digit && is_hex_digit(ch))) {
-            escape_next_hex_digit = false;
-            run_is_ascii = run_is_ascii && ch < 0x80;
-            continue;
-        }
-        append_run(run, i);
-        run = i + 1;
-        run_is_ascii = true;
-        if (plain) {
-            // A hexadecimal digit right after an escape that ends in digits.
-            hex(ch);
+    qsizetype i = 0;
+    while (i < length) {
+        // A hexadecimal digit right after an escape that ends in digits.
+        if (escape_next_hex_digit && is_hex_digit(chars[i])) {
+            hex(chars[i++]);
             continue;
         }
         escape_next_hex_digit = false;
+        const qsizetype run = i;
+        run_is_ascii = true;
+        for (; i < length; ++i) {
+            const char16_t ch = chars[i];
+            if (ch < 0x20 || ch == '"' || ch == '\\' || (ch >= 0x7f && !encode))
+                break;
+            run_is_ascii = run_is_ascii && ch < 0x80;
+        }
+        append_run(run, i);
+        if (i == length)
+            break;
+        const uint ch = chars[i++];
         switch (ch) {
         case 0:
             put('\\', '0');
@@ -225,7 +227,6 @@ void append_escaped_string(const QString& text, QByteArray& out) {
             escape_next_hex_digit = true;
         }
     }
-    append_run(run, length);
     out.truncate(size);
     if (quotes) {
         out += '"';
@@ -300,7 +301,9 @@ std::optional<QVariant> settings_value_read_back(const QVariant& value) {
         if (text.isEmpty())
             return QVariant(QString());
         // A lone surrogate reads back as U+FFFD, a text holding U+0000 in another form.
-        if (!text.isValidUtf16() || text.contains(QChar::Null))
+        const auto surrogate_or_nul = [](QChar ch) { return ch.isNull() || ch.isSurrogate(); };
+        if (std::any_of(text.cbegin(), text.cend(), surrogate_or_nul) &&
+            (!text.isValidUtf16() || text.contains(QChar::Null)))
             return std::nullopt;
         return QVariant(text);
     }
