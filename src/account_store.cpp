@@ -738,16 +738,20 @@ void DezeVazavuze::refresh_account_list() {
         for (int row = 0; row < count; ++row) {
             const Json& record = accounts[std::size_t(row)];
             for (int column = 0; column < 5; ++column) {
+                const QString text = column_text(record, row, column, config);
                 QTableWidgetItem* item = account_table->item(row, column);
                 if (item == nullptr) {
-                    item = new QTableWidgetItem;
+                    // A new cell gets its text before it goes into the table, which then announces
+                    // it once (a text set afterwards would be announced again). An empty text is
+                    // not set at all, as before.
+                    item = text.isEmpty() ? new QTableWidgetItem : new QTableWidgetItem(text);
                     item->setTextAlignment(column_alignment(column));
                     if (column == 0 || column == 4)
                         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
                     account_table->setItem(row, column, item);
-                }
-                const QString text = column_text(record, row, column, config);
-                if (item->text() != text) {
+                    if (column != 1 && !text.isEmpty())
+                        _content_columns_changed = true;
+                } else if (item->text() != text) {
                     item->setText(text);
                     if (column != 1)
                         _content_columns_changed = true;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -127,6 +128,21 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
         QCOMPARE(style_->measured, content_cells(measured_rows));
+    }
+
+    // A fill announces each new cell to the view once: it goes into the table with its text.
+    void a_fill_announces_each_new_cell_once() {
+        TestEnvironment env;
+        store_accounts(0);
+        DezeVazavuze window;
+        store_accounts(10);
+        window.config = window.load_config();
+        QSignalSpy changed(window.account_table->model(), &QAbstractItemModel::dataChanged);
+        window.refresh_account_list();
+        QCOMPARE(window.account_table->rowCount(), 10);
+        QCOMPARE(changed.count(), 10 * 5);
+        QCOMPARE(window.account_table->item(9, 1)->text(), QStringLiteral("Player_9"));
+        QCOMPARE(window.account_table->item(9, 2)->text(), QStringLiteral("C:\\Games\\GTA 0"));
     }
 
     // A new nickname cannot change a width (that column takes the free width); a new delay is a
