@@ -302,6 +302,13 @@ public:
             fresh_store_.emplace(settings.format(), settings.scope(), settings.organizationName(),
                                  settings.applicationName());
 #else
+        // Parsing a large store costs more than all the rest of a save, so the values of the text
+        // this process wrote last are kept and used while the file still holds that text.
+        const WrittenStore& last = last_written();
+        if (!last.path.isEmpty() && last.path == settings.fileName() && file_bytes(last.path) == last.bytes) {
+            values_ = last.values;
+            return;
+        }
         const QSettings file(settings.fileName(), QSettings::IniFormat);
         for (const QString& key : file.allKeys())
             values_.insert(key, file.value(key));
@@ -357,11 +364,14 @@ public:
         for (auto it = values_.cbegin(); it != values_.cend(); ++it)
             entries.append({it.key(), it.value()});
         const QByteArray text = settings_file_text(entries);
-        if (text == file_bytes_or_empty(path))
-            return;
-        write_settings_file(path, text);
-        // The window's settings object reads the new file at once (it never writes it itself).
-        settings_.sync();
+        WrittenStore& last = last_written();
+        last = WrittenStore();
+        if (text != file_bytes_or_empty(path)) {
+            write_settings_file(path, text);
+            // The window's settings object reads the new file at once (it never writes it itself).
+            settings_.sync();
+        }
+        remember(path, text);
 #endif
     }
 
@@ -400,6 +410,38 @@ private:
             return QByteArray();
         }
         throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
+    }
+
+    // The file's bytes, or none when it cannot be read.
+    static QByteArray file_bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The text a save left in the file, with the values Qt reads from it.
+    struct WrittenStore {
+        QString path;
+        QByteArray bytes;
+        QMap<QString, QVariant> values;
+    };
+    static WrittenStore& last_written() {
+        static WrittenStore store;
+        return store;
+    }
+
+    // Keeps the values as Qt reads them back from text, when every one of them is a kind whose
+    // reading is known and every key is a plain name.
+    void remember(const QString& path, const QByteArray& text) const {
+        WrittenStore written{path, text, {}};
+        static const QRegularExpression plain_key(QStringLiteral("^[A-Za-z0-9_]+$"));
+        for (auto it = values_.cbegin(); it != values_.cend(); ++it) {
+            const std::optional<QVariant> read_back = settings_value_read_back(it.value());
+            if (!read_back || !plain_key.match(it.key()).hasMatch())
+                return;
+            written.values.insert(it.key(), *read_back);
+        }
+        if (!text.isEmpty())
+            last_written() = std::move(written);
     }
 
     QMap<QString, QVariant> values_;
@@ -696,16 +738,20 @@ void DezeVazavuze::refresh_account_list() {
         for (int row = 0; row < count; ++row) {
             const Json& record = accounts[std::size_t(row)];
             for (int column = 0; column < 5; ++column) {
+                const QString text = column_text(record, row, column, config);
                 QTableWidgetItem* item = account_table->item(row, column);
                 if (item == nullptr) {
-                    item = new QTableWidgetItem;
+                    // A new cell gets its text before it goes into the table, which then announces
+                    // it once (a text set afterwards would be announced again). An empty text is
+                    // not set at all, as before.
+                    item = text.isEmpty() ? new QTableWidgetItem : new QTableWidgetItem(text);
                     item->setTextAlignment(column_alignment(column));
                     if (column == 0 || column == 4)
                         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
                     account_table->setItem(row, column, item);
-                }
-                const QString text = column_text(record, row, column, config);
-                if (item->text() != text) {
+                    if (column != 1 && !text.isEmpty())
+                        _content_columns_changed = true;
+                } else if (item->text() != text) {
                     item->setText(text);
                     if (column != 1)
                         _content_columns_changed = true;
@@ -720,11 +766,12 @@ void DezeVazavuze::refresh_account_list() {
 }
 
 void DezeVazavuze::_init_resize_modes() {
+    // The columns sized to their contents get that mode when the window is first shown (see
+    // auto_resize_table): each step of the show (the header's own show, its viewport's, the first
+    // layout) sizes the columns in that mode, and with it every one of them would measure the
+    // cells of up to 1,000 rows again.
     QHeaderView* header = account_table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     header->setStretchLastSection(false);
 }
 
@@ -741,6 +788,8 @@ void DezeVazavuze::auto_resize_table() {
     // style. What it cannot see is a change of contents: then setting a mode again, also the mode a
     // column has, makes it size them all once, on the next pass of the event loop or when its
     // geometry is read first.
+    if (!_columns_fit_contents)
+        return;
     QHeaderView* header = account_table->horizontalHeader();
     bool resize = std::exchange(_content_columns_changed, false);
     for (int column = 0; column < 5; ++column) {

@@ -329,6 +329,14 @@ void DezeVazavuze::changeEvent(QEvent* event) {
     }
 }
 
+void DezeVazavuze::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!_columns_fit_contents) {
+        _columns_fit_contents = true;
+        auto_resize_table();
+    }
+}
+
 void DezeVazavuze::_schedule_next_server_poll(bool initial, bool reset) {
     if (_shutting_down)
         return;

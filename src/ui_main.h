@@ -93,6 +93,9 @@ public:
     // Whether a text of a column sized to its contents changed (or rows went) since the columns
     // were last sized (auto_resize_table).
     bool _content_columns_changed = false;
+    // Whether the columns other than the nickname's size themselves to their contents yet: only
+    // from the window's first show on, so that the show measures their cells once.
+    bool _columns_fit_contents = false;
     QList<LaunchEntry> accounts_to_launch_list;
     int current_launch_index = 0;
 
@@ -162,6 +165,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

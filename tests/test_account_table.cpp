@@ -223,6 +223,9 @@ private Q_SLOTS:
     void three_item_changes_in_one_pass_give_one_resize() {
         TestEnvironment env;
         DezeVazavuze window;
+        // The columns size themselves to their contents from the window's first show on.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         AccountTable* table = window.account_table;
         window.config["accounts"] = Json::array({account("A"), account("B"), account("C")});
         window.refresh_account_list();
@@ -264,6 +267,9 @@ private Q_SLOTS:
     void a_deferred_resize_while_the_table_is_written_does_nothing() {
         TestEnvironment env;
         DezeVazavuze window;
+        // The columns size themselves to their contents from the window's first show on.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.config["accounts"] = Json::array({account("A")});
         window.refresh_account_list();
         QHeaderView* header = window.account_table->horizontalHeader();

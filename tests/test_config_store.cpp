@@ -362,6 +362,16 @@ private Q_SLOTS:
                            {"nul", QString(QChar(0)) + QStringLiteral("1")},
                            {"emoji", QStringLiteral("a😀ș")},
                            {"quote", QStringLiteral("\"q\" \\ /")}};
+        // The UTF-8 encoder keeps a lone high surrogate from one character to the next, across escapes too.
+        QTest::newRow("surrogates around escapes")
+            << QVariantMap{{"lone_high", QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b")},
+                           {"lone_low", QString(QChar(0xdc00)) + QStringLiteral("x")},
+                           {"high_at_end", QStringLiteral("a ") + QChar(0xd800)},
+                           {"pair_split_by_escape", QString(QChar(0xd83d)) + QStringLiteral("\n") + QChar(0xde00)},
+                           {"high_before_escape_and_ascii", QString(QChar(0xd800)) + QStringLiteral("\"x")},
+                           {"digits_after_escapes", QStringLiteral("\x01"
+                                                                   "ab\x7f"
+                                                                   "9\t1")}};
         QTest::newRow("numbers and booleans")
             << QVariantMap{{"int", -5}, {"big", qlonglong(1) << 40}, {"unsigned", 7u}, {"real", 2.5}, {"false", false}};
         QTest::newRow("lists") << QVariantMap{{"texts", QStringList{"a", "b c", "@x", "d,e"}},
@@ -395,6 +405,49 @@ private Q_SLOTS:
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             entries.append({it.key(), it.value()});
         QCOMPARE(settings_file_text(entries), file_bytes(path));
+    }
+
+    // A save keeps the values of the text it wrote as Qt reads them back, to use while the file
+    // still holds that text: each is what Qt's own settings store reads from the program's text.
+    void read_back_values_are_qt_s_own_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("no value") << QVariant() << true;
+        QTest::newRow("empty text") << QVariant(QString()) << true;
+        QTest::newRow("empty, not null") << QVariant(QStringLiteral("")) << true;
+        QTest::newRow("text") << QVariant(QStringLiteral("C:\\Jocuri\\GTA ș 😀")) << true;
+        QTest::newRow("escapes and quotes") << QVariant(QStringLiteral(" a, \"b\"\n\x01"
+                                                                       "1; c= "))
+                                            << true;
+        QTest::newRow("at") << QVariant(QStringLiteral("@Invalid()")) << true;
+        QTest::newRow("at and parenthesis") << QVariant(QStringLiteral("@String(x)")) << true;
+        QTest::newRow("whole number") << QVariant(-20) << true;
+        QTest::newRow("long long") << QVariant(qlonglong(1) << 40) << true;
+        QTest::newRow("unsigned") << QVariant(7u) << true;
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("false") << QVariant(false) << true;
+        QTest::newRow("fraction") << QVariant(2.5) << true;
+        QTest::newRow("lone surrogate") << QVariant(QStringLiteral("a") + QChar(0xd800)) << false;
+        QTest::newRow("nul") << QVariant(QString(QChar(0)) + QStringLiteral("1")) << false;
+        QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << false;
+        QTest::newRow("bytes") << QVariant(QByteArray("ab")) << false;
+    }
+    void read_back_values_are_qt_s_own() {
+        QFETCH(QVariant, value);
+        QFETCH(bool, known);
+        const QString path = env_->root() + QStringLiteral("/read_back.conf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settings_file_text({{QStringLiteral("key"), value}}));
+        file.close();
+        const QVariant qt = QSettings(path, QSettings::IniFormat).value(QStringLiteral("key"));
+        const std::optional<QVariant> read_back = settings_value_read_back(value);
+        QCOMPARE(read_back.has_value(), known);
+        if (read_back) {
+            QCOMPARE(read_back->metaType(), qt.metaType());
+            QCOMPARE(read_back->isNull(), qt.isNull());
+            QCOMPARE(*read_back, qt);
+        }
     }
 
     // A save whose text does not fit on the disk leaves the stored file as it was, shows the

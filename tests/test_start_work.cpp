@@ -1,5 +1,5 @@
 // The start does each piece of its work once: every widget is polished once by the first frame,
-// the table's cells are measured only when the window is shown, an edit that cannot change a
+// the table's cells are measured once, when the window is shown, an edit that cannot change a
 // width measures nothing, and the window icon gives the pixmaps of Qt's own icon of the same file.
 #include "test_support.h"
 
@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -108,7 +109,7 @@ private Q_SLOTS:
 
     // The window measures no cell while it is built (the table is filled after the theme, and the
     // columns are sized when it is first shown); by the first frame the cells of the content-sized
-    // columns in the first 1000 rows (the header's default precision) have been measured.
+    // columns in the first 1000 rows (the header's default precision) have been measured, each once.
     void cells_are_measured_only_once_the_window_is_shown_data() {
         QTest::addColumn<int>("accounts");
         QTest::addColumn<int>("measured_rows");
@@ -126,7 +127,22 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        QCOMPARE(style_->measured.keys(), content_cells(measured_rows).keys());
+        QCOMPARE(style_->measured, content_cells(measured_rows));
+    }
+
+    // A fill announces each new cell to the view once: it goes into the table with its text.
+    void a_fill_announces_each_new_cell_once() {
+        TestEnvironment env;
+        store_accounts(0);
+        DezeVazavuze window;
+        store_accounts(10);
+        window.config = window.load_config();
+        QSignalSpy changed(window.account_table->model(), &QAbstractItemModel::dataChanged);
+        window.refresh_account_list();
+        QCOMPARE(window.account_table->rowCount(), 10);
+        QCOMPARE(changed.count(), 10 * 5);
+        QCOMPARE(window.account_table->item(9, 1)->text(), QStringLiteral("Player_9"));
+        QCOMPARE(window.account_table->item(9, 2)->text(), QStringLiteral("C:\\Games\\GTA 0"));
     }
 
     // A new nickname cannot change a width (that column takes the free width); a new delay is a

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -110,70 +111,126 @@ QString value_string(const QVariant& value) {
 
 // A text as one INI value: C-style escapes for control characters, quotes and backslashes, UTF-8
 // for the rest (byte forms: \x escapes above U+007E), and the whole in double quotes when it holds
-// ';', ',' or '=' or starts or ends with a space.
+// ';', ',' or '=' or starts or ends with a space. The characters between two escapes go to the
+// output as one run (the UTF-8 encoder keeps its state from run to run, as it would from
+// character to character).
 void append_escaped_string(const QString& text, QByteArray& out) {
     const bool encode = !(text.startsWith(QLatin1String("@ByteArray(")) ||
                           text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")));
-    const qsizetype start = out.size();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype length = text.size();
     bool quotes = false;
-    bool escape_next_hex_digit = false;
-    QStringEncoder to_utf8(QStringEncoder::Utf8);
-    const auto hex = [&out](uint ch) {
-        out += "\\x";
-        out += QByteArray::number(ch, 16);
+    for (qsizetype i = 0; i < length && !quotes; ++i)
+        quotes = chars[i] == ';' || chars[i] == ',' || chars[i] == '=';
+    if (quotes)
+        out += '"';
+    const qsizetype start = out.size();
+
+    // The output is written straight into out's buffer, which grows when an escape or a run
+    // needs more room than is left; out is cut to what was written at the end.
+    qsizetype size = start;
+    out.resize(start + length + length / 8 + 16);
+    const auto room = [&](qsizetype needed) -> char* {
+        if (size + needed > out.size())
+            out.resize(std::max(out.size() * 2, size + needed));
+        return out.data() + size;
     };
-    for (const QChar qch : text) {
-        const uint ch = qch.unicode();
-        if (ch == ';' || ch == ',' || ch == '=')
-            quotes = true;
-        if (escape_next_hex_digit && is_hex_digit(ch)) {
-            hex(ch);
+    const auto put = [&](char first, char second) {
+        char* cursor = room(2);
+        cursor[0] = first;
+        cursor[1] = second;
+        size += 2;
+    };
+    const auto hex = [&](uint ch) {
+        char* cursor = room(6);
+        *cursor++ = '\\';
+        *cursor++ = 'x';
+        int digits = 1;
+        while (digits < 4 && (ch >> (4 * digits)) != 0)
+            ++digits;
+        for (int i = digits - 1; i >= 0; --i)
+            *cursor++ = "0123456789abcdef"[(ch >> (4 * i)) & 0xf];
+        size += 2 + digits;
+    };
+    // The encoder holds a character back only after a high surrogate that ended the last run it
+    // was given; a run of ASCII characters it would copy as it is.
+    QStringEncoder to_utf8(QStringEncoder::Utf8);
+    bool encoder_holds_surrogate = false;
+    bool run_is_ascii = true;
+    const auto append_run = [&](qsizetype from, qsizetype to) {
+        if (from == to)
+            return;
+        if (encode && !(run_is_ascii && !encoder_holds_surrogate)) {
+            char* cursor = room(to_utf8.requiredSpace(to - from));
+            size = to_utf8.appendToBuffer(cursor, QStringView(chars + from, to - from)) - out.constData();
+            encoder_holds_surrogate = QChar::isHighSurrogate(chars[to - 1]);
+        } else {
+            char* cursor = room(to - from);
+            for (qsizetype i = from; i < to; ++i)
+                *cursor++ = char(chars[i]);
+            size += to - from;
+        }
+    };
+    bool escape_next_hex_digit = false;
+    qsizetype i = 0;
+    while (i < length) {
+        // A hexadecimal digit right after an escape that ends in digits.
+        if (escape_next_hex_digit && is_hex_digit(chars[i])) {
+            hex(chars[i++]);
             continue;
         }
         escape_next_hex_digit = false;
+        const qsizetype run = i;
+        run_is_ascii = true;
+        for (; i < length; ++i) {
+            const char16_t ch = chars[i];
+            if (ch < 0x20 || ch == '"' || ch == '\\' || (ch >= 0x7f && !encode))
+                break;
+            run_is_ascii = run_is_ascii && ch < 0x80;
+        }
+        append_run(run, i);
+        if (i == length)
+            break;
+        const uint ch = chars[i++];
         switch (ch) {
         case 0:
-            out += "\\0";
+            put('\\', '0');
             escape_next_hex_digit = true;
             break;
         case '\a':
-            out += "\\a";
+            put('\\', 'a');
             break;
         case '\b':
-            out += "\\b";
+            put('\\', 'b');
             break;
         case '\f':
-            out += "\\f";
+            put('\\', 'f');
             break;
         case '\n':
-            out += "\\n";
+            put('\\', 'n');
             break;
         case '\r':
-            out += "\\r";
+            put('\\', 'r');
             break;
         case '\t':
-            out += "\\t";
+            put('\\', 't');
             break;
         case '\v':
-            out += "\\v";
+            put('\\', 'v');
             break;
         case '"':
         case '\\':
-            out += '\\';
-            out += char(ch);
+            put('\\', char(ch));
             break;
         default:
-            if (ch <= 0x1f || (ch >= 0x7f && !encode)) {
-                hex(ch);
-                escape_next_hex_digit = true;
-            } else if (encode) {
-                out += QByteArray(to_utf8(QStringView(&qch, 1)));
-            } else {
-                out += char(ch);
-            }
+            hex(ch);
+            escape_next_hex_digit = true;
         }
     }
-    if (quotes || (start < out.size() && (out.at(start) == ' ' || out.back() == ' '))) {
+    out.truncate(size);
+    if (quotes) {
+        out += '"';
+    } else if (start < out.size() && (out.at(start) == ' ' || out.back() == ' ')) {
         out.insert(start, '"');
         out += '"';
     }
@@ -233,6 +290,33 @@ QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values)
         }
     }
     return text;
+}
+
+std::optional<QVariant> settings_value_read_back(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        return QVariant();
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.isEmpty())
+            return QVariant(QString());
+        // A lone surrogate reads back as U+FFFD, a text holding U+0000 in another form.
+        const auto surrogate_or_nul = [](QChar ch) { return ch.isNull() || ch.isSurrogate(); };
+        if (std::any_of(text.cbegin(), text.cend(), surrogate_or_nul) &&
+            (!text.isValidUtf16() || text.contains(QChar::Null)))
+            return std::nullopt;
+        return QVariant(text);
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+        return QVariant(value_string(value));
+    default:
+        return std::nullopt;
+    }
 }
 
 void write_settings_file(const QString& path, const QByteArray& bytes) {

@@ -25,6 +25,11 @@ struct SettingsChange {
 // and values: sections and keys sorted by name, every value in Qt's INI form.
 QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values);
 
+// The value Qt's settings store reads back from the text settings_file_text writes for value
+// (numbers and booleans come back as their text), or nothing for a kind of value this does not
+// know the answer for.
+std::optional<QVariant> settings_value_read_back(const QVariant& value);
+
 // Replaces the file with `bytes`: a temporary file beside it, every write, the flush and the sync
 // to disk checked, then renamed over it. Throws with the reason when any step fails; the file is
 // then as it was. Every version of the file gets a later modification time than the one it
