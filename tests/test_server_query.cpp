@@ -40,20 +40,23 @@ class TestServerQuery : public QObject {
 
 private Q_SLOTS:
 #ifdef _WIN32
-    // The query against a server that is a process of its own. Qt's network module, linked into
-    // this test for the in-process server, starts Winsock when the program loads, so a query that
-    // left out its own start of Winsock would still pass here.
+    // The query against a server that is a process of its own, here and in a process of its own.
+    // Qt's network module, linked into this test for the in-process server, starts Winsock when
+    // the program loads, so only the query's own process shows that the query starts Winsock itself.
     void query_against_a_server_process_data() {
         QTest::addColumn<bool>("answers");
         QTest::addColumn<ServerStatus>("expected");
-        QTest::newRow("server answers") << true << ServerStatus({23, 24});
-        QTest::newRow("server stays silent") << false << ServerStatus();
+        QTest::addColumn<QByteArray>("printed");
+        QTest::newRow("server answers") << true << ServerStatus({23, 24}) << QByteArray("23/24\r\n");
+        QTest::newRow("server stays silent") << false << ServerStatus() << QByteArray("none\r\n");
     }
     void query_against_a_server_process() {
         QFETCH(bool, answers);
         QFETCH(ServerStatus, expected);
+        QFETCH(QByteArray, printed);
+        const QString helpers = QCoreApplication::applicationDirPath() + QStringLiteral("/helpers/");
         QProcess peer;
-        peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/helpers/udp_peer.exe"),
+        peer.start(helpers + QStringLiteral("udp_peer.exe"),
                    answers ? QStringList{QString::fromLatin1(FakeSampServer::info_reply(23, 24).toHex())}
                            : QStringList{});
         QVERIFY2(peer.waitForStarted(10000), qPrintable(peer.errorString()));
@@ -61,6 +64,13 @@ private Q_SLOTS:
         const int port = peer.readLine().trimmed().toInt();
         QVERIFY(port > 0);
         QCOMPARE(query_samp_players(QStringLiteral("127.0.0.1"), port, SHORT_TIMEOUT), expected);
+        QProcess query;
+        query.start(helpers + QStringLiteral("query_once.exe"),
+                    {QStringLiteral("127.0.0.1"), QString::number(port), QString::number(SHORT_TIMEOUT)});
+        QVERIFY2(query.waitForFinished(20000), qPrintable(query.errorString()));
+        QCOMPARE(query.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(query.exitCode(), 0);
+        QCOMPARE(query.readAllStandardOutput(), printed);
         peer.kill();
         peer.waitForFinished(5000);
     }
