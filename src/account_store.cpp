@@ -289,7 +289,8 @@ QVariant json_to_setting(const Json& value) {
 // One save: the store's values as they stand, the changes collected, then written in one step.
 // On Windows the store is the registry, written through Qt's settings object, key by key. Elsewhere
 // it is the INI file, which the program writes itself (see settings_file.h): the whole text, or
-// nothing when the text is what the file already holds.
+// nothing when every value is the one the file holds (then the text is not even built) or the
+// text is what the file already holds.
 class StoreSave {
 public:
     explicit StoreSave(QSettings& settings) : settings_(settings) {
@@ -332,6 +333,8 @@ public:
         store().setValue(key, value);
         changed_ = true;
 #else
+        if (!changed_ && !holds(stored(key), value))
+            changed_ = true;
         values_.insert(key, value);
 #endif
     }
@@ -343,7 +346,8 @@ public:
         store().remove(key);
         changed_ = true;
 #else
-        values_.remove(key);
+        if (values_.remove(key) != 0)
+            changed_ = true;
 #endif
     }
 
@@ -358,6 +362,9 @@ public:
             throw std::runtime_error("the settings store " + store().fileName().toStdString() +
                                      " could not be written");
 #else
+        // Every value is the one the store holds: the text would be the file's own.
+        if (!changed_)
+            return;
         const QString path = settings_.fileName();
         QList<std::pair<QString, QVariant>> entries;
         entries.reserve(values_.size());
@@ -418,6 +425,14 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Whether the store already holds value as Qt reads it back from the text a save writes for it.
+    static bool holds(const std::optional<QVariant>& stored, const QVariant& value) {
+        if (!stored)
+            return false;
+        const std::optional<QVariant> read_back = settings_value_read_back(value);
+        return read_back && read_back->metaType() == stored->metaType() && *read_back == *stored;
+    }
+
     // The text a save left in the file, with the values Qt reads from it.
     struct WrittenStore {
         QString path;
@@ -445,6 +460,7 @@ private:
     }
 
     QMap<QString, QVariant> values_;
+    bool changed_ = false;
 #endif
     QSettings& settings_;
 };

@@ -536,6 +536,79 @@ private Q_SLOTS:
         QCOMPARE(saves.count(), 1);
     }
 
+    // A file that holds the store's values in a form of its own (a comment, another order): a save
+    // that sets every value to the one it holds leaves it as it is; one that changes a value, adds
+    // a key or drops one writes the program's own text at once.
+    void a_save_that_changes_no_value_leaves_the_file_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // JSON text, set before the save (none: nothing set)
+        QTest::addColumn<bool>("old_list"); // the file also holds the old form's list, which goes
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<QVariant>("stored"); // what the store then holds under key
+        const QVariant none;
+        const auto row = [](const char* name, const char* key, const char* value, bool old_list, bool writes,
+                            const QVariant& stored) {
+            QTest::newRow(name) << QString::fromUtf8(key) << QString::fromUtf8(value) << old_list << writes << stored;
+        };
+        row("nothing set", "", "", false, false, none);
+        row("the same number, as text", "delay", "\"20\"", false, false, none);
+        row("the same flag", "auto_sleep", "true", false, false, none);
+        row("the same text", "theme_color", "\"#010203\"", false, false, none);
+        row("no value again", "none", "null", false, false, none);
+        row("another text", "theme_color", "\"#010204\"", false, true, QVariant("#010204"));
+        row("another number", "delay", "21", false, true, QVariant("21"));
+        row("another number, as text", "delay", "\"021\"", false, true, QVariant("021"));
+        row("another flag", "auto_sleep", "false", false, true, QVariant("false"));
+        row("no value", "last_streak_date", "null", false, true, none);
+        row("empty text for no value", "none", "\"\"", false, true, QVariant(""));
+        row("a new key", "extra", "1", false, true, QVariant("1"));
+        row("the old list dropped", "", "", true, true, none);
+    }
+    void a_save_that_changes_no_value_leaves_the_file() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, old_list);
+        QFETCH(bool, writes);
+        QFETCH(QVariant, stored);
+        {
+            DezeVazavuze first(at_fixed_time());
+            first.config["accounts"] = Json::array({account_record(QStringLiteral("Ana"))});
+            first.config["theme_color"] = "#010203";
+            first.config["none"] = nullptr;
+            first.save_config();
+        }
+        const QString path = env_->settings_file();
+        QList<QByteArray> lines = file_bytes(path).split('\n');
+        QCOMPARE(lines.takeFirst(), QByteArray("[General]"));
+        QCOMPARE(lines.takeLast(), QByteArray());
+        std::reverse(lines.begin(), lines.end());
+        if (old_list)
+            lines.append("accounts=@Invalid()");
+        const QByteArray hand = "[General]\n; kept by hand\n" + lines.join('\n') + '\n';
+        write_file(path, hand);
+
+        // The start's own save (the streak) is one of the saves counted.
+        SaveCounter saves(path);
+        DezeVazavuze window(at_fixed_time());
+        if (!key.isEmpty())
+            window.config[key.toStdString()] = Json::parse(value.toStdString());
+        window.save_config();
+        QCOMPARE(saves.count(), writes ? 1 : 0);
+        if (!writes) {
+            QCOMPARE(file_bytes(path), hand);
+            return;
+        }
+        const QSettings file(path, QSettings::IniFormat);
+        QVERIFY(!file.contains(QStringLiteral("accounts")));
+        if (!key.isEmpty()) {
+            QVERIFY(file.contains(key));
+            QCOMPARE(file.value(key), stored);
+        }
+        // The file now holds the program's own text, which the next save finds as it is.
+        window.save_config();
+        QCOMPARE(saves.count(), 1);
+    }
+
     // Two windows on one store: before a save replaces the stored list, a list that another
     // window (or a hand edit) wrote since this window last read or wrote it is kept whole in a
     // file of its own, and the user is told once.
