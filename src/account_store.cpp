@@ -305,8 +305,10 @@ public:
 #else
         // Parsing a large store costs more than all the rest of a save, so the values of the text
         // this process wrote last are kept and used while the file still holds that text.
+        // The file is read once: its bytes also tell the commit whether the new text differs.
+        file_bytes_ = readable_bytes(settings.fileName());
         const WrittenStore& last = last_written();
-        if (!last.path.isEmpty() && last.path == settings.fileName() && file_bytes(last.path) == last.bytes) {
+        if (!last.path.isEmpty() && last.path == settings.fileName() && file_bytes_ == last.bytes) {
             values_ = last.values;
             return;
         }
@@ -373,7 +375,7 @@ public:
         const QByteArray text = settings_file_text(entries);
         WrittenStore& last = last_written();
         last = WrittenStore();
-        if (text != file_bytes_or_empty(path)) {
+        if (text != (file_bytes_ ? *file_bytes_ : file_bytes_or_empty(path))) {
             write_settings_file(path, text);
             // The window's settings object reads the new file at once (it never writes it itself).
             settings_.sync();
@@ -419,10 +421,15 @@ private:
         throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
     }
 
-    // The file's bytes, or none when it cannot be read.
-    static QByteArray file_bytes(const QString& path) {
+    // The file's bytes, or nothing when it is missing or cannot be read whole.
+    static std::optional<QByteArray> readable_bytes(const QString& path) {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return bytes;
     }
 
     // Whether the store already holds value as Qt reads it back from the text a save writes for it.
@@ -460,6 +467,7 @@ private:
     }
 
     QMap<QString, QVariant> values_;
+    std::optional<QByteArray> file_bytes_;
     bool changed_ = false;
 #endif
     QSettings& settings_;

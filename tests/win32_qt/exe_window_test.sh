@@ -21,6 +21,7 @@
 # or the run sits in a loopback-only network (VANTOREL_LOOPBACK_ONLY_NETWORK=1); otherwise the test
 # is skipped (exit status 77).
 set -euo pipefail
+source "$(dirname "$0")/host_fonts.sh"
 exe=$1
 wine_dir=$2
 shot=$3
@@ -66,17 +67,8 @@ export OMP_THREAD_LIMIT=1
 if [ "$fonts" = private ]; then
     export FONTCONFIG_FILE=$wine_dir/fonts.conf
 else
-    # The host's own fontconfig configuration, without Symbola: the tests' packages bring it, but a
-    # desktop usually has no emoji font but Noto Color Emoji. Wine names the profile folder after $USER.
-    cat >"$work/fonts.conf" <<'XML'
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
-  <selectfont><rejectfont><glob>*/Symbola*</glob></rejectfont></selectfont>
-</fontconfig>
-XML
-    export FONTCONFIG_FILE=$work/fonts.conf
+    # A Linux desktop user's fonts (set up below, in the prefix); wine names the profile folder
+    # after $USER.
     export LANG=C.UTF-8 USER=Ștefan
 fi
 
@@ -119,13 +111,7 @@ REG
     wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f
     wine regedit /S "$(winepath -w "$work/seed.reg")"
     if [ "$fonts" = host ]; then
-        # A desktop user's prefix: no replacement of Windows' fonts, and none of the fonts the
-        # tests' prefix installs in its Fonts folder.
-        wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /f
-        for name in "DejaVu Sans" "DejaVu Sans Bold" "DejaVu Sans Mono" "Symbola"; do
-            wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "$name (TrueType)" /f
-        done
-        rm -f "$prefix"/drive_c/windows/Fonts/{DejaVu,Symbola}*.ttf
+        use_host_fonts wine || true
     fi
     # The wine server and its desktop process end here (saving the registry), so that the program
     # starts on a desktop of the X11 driver.
@@ -148,14 +134,8 @@ end_program() {
 run_start() {
     local before=$failures started window='' status='' closed_at geometry ocr reading scale level words
     if [ "$fonts" = host ]; then
-        # Wine keeps the fonts it found in a cache, and a process that loads them from there lists
-        # no bitmap-only font among the system's fonts. Without the cache and wine's record of the
-        # host fonts it listed, every start sees the fonts as the first start after wine set up
-        # its fonts does, Noto Color Emoji among them.
-        {
-            wine reg delete 'HKCU\Software\Wine\Fonts\Cache' /f
-            wine reg delete 'HKCU\Software\Wine\Fonts\External Fonts' /f
-        } >>"$work/wine.log" 2>&1 || true
+        # Every start sees the fonts as the first start after wine set up its fonts does.
+        forget_wine_font_cache wine >>"$work/wine.log" 2>&1 || true
     fi
     started=$SECONDS
     (cd "$workdir" && exec wine "$exe") >"$work/program.log" 2>&1 &
