@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -519,7 +520,7 @@ bool folder_has_client(const QString& folder) {
 // Configuration load and save
 // ---------------------------------------------------------------------------------------------
 
-Json DezeVazavuze::load_config() {
+const Json& DezeVazavuze::load_config() {
     // The stored list as this window read it: a later save that finds another text there knows
     // that someone else wrote it since.
     _accounts_text_seen = accounts_text_form(stored_value(settings, ACCOUNTS_JSON_KEY));
@@ -568,12 +569,15 @@ Json DezeVazavuze::load_config() {
     }
     const bool older_list_shown = unreadable && !accounts.empty();
 
+    // The list takes its place among the keys while it is still empty and goes in last: a mapping
+    // that grows copies its values (its keys are constant), and this one would copy the whole list.
     Json loaded = Json::object();
     for (const ScalarKey& key : scalar_keys()) {
         if (std::string_view(key.name) == config_key::delay)
-            loaded[config_key::accounts] = std::move(accounts);
+            loaded[config_key::accounts] = Json::array();
         loaded[key.name] = read_scalar(settings, key).value_or(key.fallback);
     }
+    loaded[config_key::accounts] = std::move(accounts);
     config = std::move(loaded);
 
     // Plain passwords become tokens. A failure of the encryption leaves the store untouched and
@@ -677,6 +681,14 @@ AccountTable::AccountTable(DezeVazavuze* parent) : QTableWidget(parent), parent_
     setDefaultDropAction(Qt::MoveAction);
 }
 
+int AccountTable::sizeHintForColumn(int column) const {
+    const auto* delegate = qobject_cast<const FullTextEditorDelegate*>(itemDelegate());
+    if (delegate == nullptr)
+        return QTableWidget::sizeHintForColumn(column);
+    const FullTextEditorDelegate::MeasuringPass pass(*delegate);
+    return QTableWidget::sizeHintForColumn(column);
+}
+
 namespace {
 
 // A decimal whole number with an optional sign and nothing else (ASCII digits only), or nothing.
@@ -748,7 +760,22 @@ Qt::Alignment column_alignment(int column) {
 void DezeVazavuze::refresh_account_list() {
     updating_table = true;
     account_table->blockSignals(true);
-    const auto closing_steps = [this] {
+    // The cells are filled in quiet and the view hears of them once, as one block from the first
+    // changed cell to the last: a notice per cell costs more than the cell itself on a long list.
+    QAbstractItemModel* model = account_table->model();
+    QSignalBlocker quiet_model(model);
+    int first_row = -1, last_row = -1, first_column = 5, last_column = -1;
+    const auto cell_changed = [&](int row, int column) {
+        if (first_row < 0)
+            first_row = row;
+        last_row = row;
+        first_column = std::min(first_column, column);
+        last_column = std::max(last_column, column);
+    };
+    const auto closing_steps = [&] {
+        quiet_model.unblock();
+        if (first_row >= 0)
+            Q_EMIT model->dataChanged(model->index(first_row, first_column), model->index(last_row, last_column));
         account_table->blockSignals(false);
         updating_table = false;
         auto_resize_table();
@@ -758,25 +785,29 @@ void DezeVazavuze::refresh_account_list() {
         const int count = static_cast<int>(accounts.size());
         if (count < account_table->rowCount())
             _content_columns_changed = true;
+        // The rows come and go with their own notices.
+        quiet_model.unblock();
         account_table->setRowCount(count);
+        quiet_model.reblock();
         for (int row = 0; row < count; ++row) {
             const Json& record = accounts[std::size_t(row)];
             for (int column = 0; column < 5; ++column) {
                 const QString text = column_text(record, row, column, config);
                 QTableWidgetItem* item = account_table->item(row, column);
                 if (item == nullptr) {
-                    // A new cell gets its text before it goes into the table, which then announces
-                    // it once (a text set afterwards would be announced again). An empty text is
-                    // not set at all, as before.
+                    // A new cell gets its text before it goes into the table. An empty text is not
+                    // set at all, as before.
                     item = text.isEmpty() ? new QTableWidgetItem : new QTableWidgetItem(text);
                     item->setTextAlignment(column_alignment(column));
                     if (column == 0 || column == 4)
                         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
                     account_table->setItem(row, column, item);
+                    cell_changed(row, column);
                     if (column != 1 && !text.isEmpty())
                         _content_columns_changed = true;
                 } else if (item->text() != text) {
                     item->setText(text);
+                    cell_changed(row, column);
                     if (column != 1)
                         _content_columns_changed = true;
                 }

@@ -64,6 +64,9 @@ public:
 
     DezeVazavuze* parent_widget;
 
+    // Qt's measurement of the column, with the cells that look the same measured once.
+    int sizeHintForColumn(int column) const override;
+
 protected:
     void dropEvent(QDropEvent* event) override;
 };

@@ -44,7 +44,7 @@ DezeVazavuze::DezeVazavuze(WindowEnvironment environment)
     : QWidget(nullptr), settings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")),
       _desktop(environment.desktop ? environment.desktop : &platform::system_desktop()),
       _environment(std::move(environment)) {
-    config = load_config();
+    load_config();
     is_window_active = true;
     _server_query_inflight = false;
     // Kept as stored, also when it is no colour: the sheets take it through theme_accent, and the

@@ -134,7 +134,7 @@ public:
     void _init_resize_modes();
     void auto_resize_table();
     void _defer_auto_resize();
-    Json load_config();
+    const Json& load_config();
     void save_config();
     void refresh_account_list();
     void show_context_menu(const QPoint& pos);

@@ -14,10 +14,12 @@
 #include <QMap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 namespace {
@@ -56,12 +58,21 @@ void store_accounts(int count) {
     store.sync();
 }
 
-// The cells of the content-sized columns (all but the nickname's) of the first `rows` rows.
-QMap<QPair<int, int>, int> content_cells(int rows) {
+// The cells the style is asked to measure when the content-sized columns (all but the nickname's)
+// of the first `rows` rows are sized: in each column, the first cell of each text (Qt measures the
+// rows from the top; the cells of a column differ in nothing else), each once.
+QMap<QPair<int, int>, int> content_cells(const QTableWidget& table, int rows) {
     QMap<QPair<int, int>, int> cells;
-    for (int row = 0; row < rows; ++row)
-        for (int column : {0, 2, 3, 4})
-            cells[{row, column}] = 1;
+    for (int column : {0, 2, 3, 4}) {
+        QSet<QString> seen;
+        for (int row = 0; row < rows; ++row) {
+            const QString text = table.item(row, column)->text();
+            if (!seen.contains(text)) {
+                seen.insert(text);
+                cells[{row, column}] = 1;
+            }
+        }
+    }
     return cells;
 }
 
@@ -109,7 +120,8 @@ private Q_SLOTS:
 
     // The window measures no cell while it is built (the table is filled after the theme, and the
     // columns are sized when it is first shown); by the first frame the cells of the content-sized
-    // columns in the first 1000 rows (the header's default precision) have been measured, each once.
+    // columns in the first 1000 rows (the header's default precision) have been measured, each text
+    // of a column once, and the widths are those of Qt's measurement of every cell.
     void cells_are_measured_only_once_the_window_is_shown_data() {
         QTest::addColumn<int>("accounts");
         QTest::addColumn<int>("measured_rows");
@@ -127,21 +139,63 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        QCOMPARE(style_->measured, content_cells(measured_rows));
+        QCOMPARE(style_->measured, content_cells(*window.account_table, measured_rows));
+        // The widths against Qt's own measurement with Qt's own delegate, which measures each cell.
+        QList<int> widths, own_widths;
+        for (int column : {0, 2, 3, 4})
+            widths.append(window.account_table->columnWidth(column));
+        window.account_table->setItemDelegate(new QStyledItemDelegate(window.account_table));
+        for (int column : {0, 2, 3, 4}) {
+            const int measured = static_cast<QAbstractItemView*>(window.account_table)->sizeHintForColumn(column);
+            own_widths.append(std::max(measured, window.account_table->horizontalHeader()->sectionSizeHint(column)));
+        }
+        QCOMPARE(widths, own_widths);
     }
 
-    // A fill announces each new cell to the view once: it goes into the table with its text.
-    void a_fill_announces_each_new_cell_once() {
+    // A fill tells the view of the cells it changed in one notice, from the first changed cell to
+    // the last; a fill that changes no cell says nothing of cells, and rows that come or go are
+    // announced as such.
+    void a_fill_announces_its_cells_in_one_notice_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("rename");
+        QTest::newRow("10 new accounts") << 0 << 10 << "";
+        QTest::newRow("one renamed") << 10 << 10 << "Renamed";
+        QTest::newRow("nothing changed") << 10 << 10 << "";
+        QTest::newRow("3 removed") << 13 << 10 << "";
+    }
+    void a_fill_announces_its_cells_in_one_notice() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(QString, rename);
         TestEnvironment env;
-        store_accounts(0);
+        store_accounts(before);
         DezeVazavuze window;
-        store_accounts(10);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        store_accounts(after);
         window.config = window.load_config();
-        QSignalSpy changed(window.account_table->model(), &QAbstractItemModel::dataChanged);
+        if (!rename.isEmpty())
+            window.config[config_key::accounts][3][account_key::nickname] = to_json(rename);
+        const QAbstractItemModel* model = window.account_table->model();
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         window.refresh_account_list();
-        QCOMPARE(window.account_table->rowCount(), 10);
-        QCOMPARE(changed.count(), 10 * 5);
+        QCOMPARE(window.account_table->rowCount(), after);
+        QList<QPair<QModelIndex, QModelIndex>> notices;
+        for (const QList<QVariant>& notice : changed)
+            notices.append({notice.at(0).value<QModelIndex>(), notice.at(1).value<QModelIndex>()});
+        QList<QPair<QModelIndex, QModelIndex>> expected;
+        if (before == 0)
+            expected.append({model->index(0, 0), model->index(9, 4)});
+        else if (!rename.isEmpty())
+            expected.append({model->index(3, 1), model->index(3, 1)});
+        QCOMPARE(notices, expected);
+        // The rows that came or went were announced: the view shows exactly the list's rows.
+        QCOMPARE(window.account_table->verticalHeader()->count(), after);
+        QVERIFY(window.account_table->visualRect(model->index(after - 1, 1)).isValid());
         QCOMPARE(window.account_table->item(9, 1)->text(), QStringLiteral("Player_9"));
+        QCOMPARE(window.account_table->item(3, 1)->text(), rename.isEmpty() ? QStringLiteral("Player_3") : rename);
         QCOMPARE(window.account_table->item(9, 2)->text(), QStringLiteral("C:\\Games\\GTA 0"));
     }
 
@@ -170,7 +224,8 @@ private Q_SLOTS:
         QVERIFY(window._deferred_resize_scheduled);
         QTRY_VERIFY(!window._deferred_resize_scheduled);
         QCoreApplication::processEvents();
-        const QList<QPair<int, int>> expected = measured ? content_cells(10).keys() : QList<QPair<int, int>>();
+        const QList<QPair<int, int>> expected =
+            measured ? content_cells(*window.account_table, 10).keys() : QList<QPair<int, int>>();
         QCOMPARE(style_->measured.keys(), expected);
         QCOMPARE(window.account_table->item(4, column)->text(), text);
     }

@@ -9,11 +9,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTest>
+
+#include <functional>
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -138,6 +142,72 @@ private Q_SLOTS:
         const int required = editor.fontMetrics().horizontalAdvance(text) + 20;
         QCOMPARE(editor.geometry(), QRect(10, 20, wider ? required : 120, 30));
         QCOMPARE(required > 120, wider);
+    }
+
+    // Inside a measuring pass the delegate gives every cell the size the style gives it outside
+    // one, and asks the style once for each look: the same text in another font, alignment, check
+    // state or with an icon is another look; a cell with its own size hint is not measured.
+    void cells_that_look_alike_are_measured_once() {
+        struct Counting : QProxyStyle {
+            QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                   const QWidget* widget) const override {
+                if (type == CT_ItemViewItem)
+                    ++measured;
+                return QProxyStyle::sizeFromContents(type, option, size, widget);
+            }
+            mutable int measured = 0;
+        };
+        QTableView view;
+        auto* style = new Counting;
+        style->setParent(&view);
+        view.setStyle(style);
+        const QString folder = QStringLiteral("C:\\Games\\GTA San Andreas");
+        QStandardItemModel model;
+        const auto add = [&](const QString& text, const std::function<void(QStandardItem*)>& look = {}) {
+            auto* item = new QStandardItem(text);
+            if (look)
+                look(item);
+            model.appendRow(item);
+        };
+        QFont bold = view.font();
+        bold.setBold(true);
+        add(folder);
+        add(folder);
+        add(folder, [&](QStandardItem* item) { item->setFont(bold); });
+        add(folder, [](QStandardItem* item) { item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter); });
+        add(folder, [](QStandardItem* item) { item->setCheckState(Qt::Checked); });
+        add(folder, [&](QStandardItem* item) { item->setIcon(view.style()->standardIcon(QStyle::SP_DirIcon)); });
+        add(folder, [](QStandardItem* item) { item->setData(QSize(300, 40), Qt::SizeHintRole); });
+        add(QStringLiteral("D:\\Other"));
+        add(folder);
+        add(folder, [&](QStandardItem* item) { item->setFont(bold); });
+        view.setModel(&model);
+        FullTextEditorDelegate delegate;
+        view.setItemDelegate(&delegate);
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.font = view.font();
+
+        QList<QSize> own;
+        for (int row = 0; row < model.rowCount(); ++row)
+            own.append(delegate.sizeHint(option, model.index(row, 0)));
+        QCOMPARE(style->measured, 9);
+        style->measured = 0;
+        QList<QSize> in_pass;
+        {
+            const FullTextEditorDelegate::MeasuringPass pass(delegate);
+            for (int row = 0; row < model.rowCount(); ++row)
+                in_pass.append(delegate.sizeHint(option, model.index(row, 0)));
+        }
+        QCOMPARE(in_pass, own);
+        QCOMPARE(style->measured, 6);
+        QCOMPARE(own.at(6), QSize(300, 40));
+        QVERIFY(own.at(2).width() > own.at(0).width());
+        // After the pass every cell is measured again.
+        style->measured = 0;
+        QCOMPARE(delegate.sizeHint(option, model.index(1, 0)), own.at(1));
+        QCOMPARE(style->measured, 1);
     }
 };
 

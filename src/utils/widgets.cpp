@@ -4,17 +4,21 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -171,4 +175,73 @@ void FullTextEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleO
     QRect rect = option.rect;
     rect.setWidth(std::max(rect.width(), required_width));
     editor->setGeometry(rect);
+}
+
+namespace {
+
+// Everything of a cell's style option that a style can size it by: all but the cell's index.
+struct CellLook {
+    explicit CellLook(const QStyleOptionViewItem& option)
+        : font(option.font), icon(option.icon.cacheKey()), palette(option.palette.cacheKey()),
+          background(option.backgroundBrush), rect(option.rect), decoration_size(option.decorationSize),
+          locale(option.locale), features(int(option.features)), state(int(option.state)),
+          direction(int(option.direction)), display_alignment(int(option.displayAlignment)),
+          decoration_alignment(int(option.decorationAlignment)), decoration_position(int(option.decorationPosition)),
+          elide(int(option.textElideMode)), check_state(int(option.checkState)), position(int(option.viewItemPosition)),
+          show_decoration_selected(option.showDecorationSelected) {}
+    bool operator==(const CellLook&) const = default;
+
+    QFont font;
+    qint64 icon;
+    qint64 palette;
+    QBrush background;
+    QRect rect;
+    QSize decoration_size;
+    QLocale locale;
+    int features;
+    int state;
+    int direction;
+    int display_alignment;
+    int decoration_alignment;
+    int decoration_position;
+    int elide;
+    int check_state;
+    int position;
+    bool show_decoration_selected;
+};
+
+} // namespace
+
+// The sizes measured in the open pass, by the cell's text, then by the rest of its look.
+struct FullTextEditorDelegate::MeasuredLooks {
+    QHash<QString, std::vector<std::pair<CellLook, QSize>>> by_text;
+};
+
+FullTextEditorDelegate::FullTextEditorDelegate() = default;
+FullTextEditorDelegate::~FullTextEditorDelegate() = default;
+
+FullTextEditorDelegate::MeasuringPass::MeasuringPass(const FullTextEditorDelegate& delegate)
+    : delegate_(delegate), opened_(!delegate.measured_) {
+    if (opened_)
+        delegate_.measured_ = std::make_unique<MeasuredLooks>();
+}
+
+FullTextEditorDelegate::MeasuringPass::~MeasuringPass() {
+    if (opened_)
+        delegate_.measured_.reset();
+}
+
+QSize FullTextEditorDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!measured_ || index.data(Qt::SizeHintRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const CellLook look(cell);
+    std::vector<std::pair<CellLook, QSize>>& same_text = measured_->by_text[cell.text];
+    for (const auto& [seen, size] : same_text)
+        if (seen == look)
+            return size;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    same_text.emplace_back(look, size);
+    return size;
 }

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <memory>
+
 class QWidget;
 
 // Absolute path of a resource: the current working directory (read anew each call) joined with rel.
@@ -27,10 +29,34 @@ void set_style_sheet(QWidget* widget, const QString& sheet);
 void show_temp_message(QWidget* parent, const QString& title, const QString& text, int timeout = 3000);
 
 // The account table's delegate: the inline editor covers the cell and widens to the whole text.
+//
+// While a column is measured (a MeasuringPass is open), cells that look the same (the same text,
+// font, alignment and every other field of their style option but the index) are measured once:
+// the style lays out the text of each cell it is asked for, and a long list repeats its folders,
+// delays and markers on many rows. The sizes are those the style gives; outside a pass every cell
+// is measured anew, so a change of font or style is never served from a stale size.
 class FullTextEditorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    FullTextEditorDelegate() = default;
+    FullTextEditorDelegate();
+    ~FullTextEditorDelegate() override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    class MeasuringPass {
+    public:
+        explicit MeasuringPass(const FullTextEditorDelegate& delegate);
+        ~MeasuringPass();
+        MeasuringPass(const MeasuringPass&) = delete;
+        MeasuringPass& operator=(const MeasuringPass&) = delete;
+
+    private:
+        const FullTextEditorDelegate& delegate_;
+        bool opened_; // false inside a pass already open, which goes on
+    };
+
+private:
+    struct MeasuredLooks;
+    mutable std::unique_ptr<MeasuredLooks> measured_; // set while a pass is open
 };
