@@ -5,6 +5,7 @@
 
 #include "account_store.h"
 #include "ui_main.h"
+#include "utils/fernet.h"
 #include "utils/widgets.h"
 
 #include <QApplication>
@@ -87,6 +88,24 @@ private Q_SLOTS:
         QApplication::setStyle(style_);
     }
     void cleanup() { QApplication::setStyle(QStringLiteral("Fusion")); }
+
+    // The start needs no key: libcrypto is opened by the first key or token made or read, not by
+    // a start to its first frame with a list of tokens. (First in this file, before any test
+    // makes a token.)
+    void the_crypto_library_waits_for_the_first_token() {
+        const auto crypto_mapped = [] {
+            return file_bytes(QStringLiteral("/proc/self/maps")).contains("/libcrypto.so");
+        };
+        TestEnvironment env;
+        store_accounts(10);
+        DezeVazavuze window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QVERIFY(!crypto_mapped());
+        QCOMPARE(fernet::generate_key().size(), std::size_t(44));
+        QVERIFY(crypto_mapped());
+    }
 
     // Qt's table polishes some of its own parts while it is made, its sheet polishes all of them
     // again and the first show once more: three times at most inside the table, once elsewhere.

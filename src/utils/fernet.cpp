@@ -10,9 +10,78 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <variant>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 namespace fernet {
 namespace {
+
+// The libcrypto functions that keys and tokens use. On Windows the library is part of the
+// program. Elsewhere it is opened when the first key or token is made or read: most starts never
+// need one, and a library linked in costs every start its loading and over a megabyte of memory.
+#define VANTOREL_LIBCRYPTO_CALLS(CALL)                                                                                 \
+    CALL(CRYPTO_memcmp)                                                                                                \
+    CALL(EVP_CIPHER_CTX_free)                                                                                          \
+    CALL(EVP_CIPHER_CTX_new)                                                                                           \
+    CALL(EVP_DecryptFinal_ex)                                                                                          \
+    CALL(EVP_DecryptInit_ex)                                                                                           \
+    CALL(EVP_DecryptUpdate)                                                                                            \
+    CALL(EVP_EncryptFinal_ex)                                                                                          \
+    CALL(EVP_EncryptInit_ex)                                                                                           \
+    CALL(EVP_EncryptUpdate)                                                                                            \
+    CALL(EVP_aes_128_cbc)                                                                                              \
+    CALL(EVP_sha256)                                                                                                   \
+    CALL(HMAC)                                                                                                         \
+    CALL(RAND_bytes)
+
+struct Libcrypto {
+#define VANTOREL_LIBCRYPTO_MEMBER(name) decltype(&::name) name = nullptr;
+    VANTOREL_LIBCRYPTO_CALLS(VANTOREL_LIBCRYPTO_MEMBER)
+#undef VANTOREL_LIBCRYPTO_MEMBER
+};
+
+#ifndef _WIN32
+// The library of the major version the program was built against, with every function, or why not.
+std::variant<Libcrypto, std::string> open_libcrypto() {
+    constexpr const char* soname = "libcrypto.so.3";
+    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        return std::string(soname) + " could not be loaded: " + (reason ? reason : "unknown reason");
+    }
+    Libcrypto calls;
+#define VANTOREL_LIBCRYPTO_LOOKUP(name)                                                                                \
+    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(library, #name));                                        \
+    if (calls.name == nullptr)                                                                                         \
+        return std::string(soname) + " has no " #name;
+    VANTOREL_LIBCRYPTO_CALLS(VANTOREL_LIBCRYPTO_LOOKUP)
+#undef VANTOREL_LIBCRYPTO_LOOKUP
+    return calls; // the library stays loaded for the rest of the run
+}
+#endif
+
+// Throws EncryptionError when the library cannot be opened (each time it is asked for).
+const Libcrypto& libcrypto() {
+#ifdef _WIN32
+    static const Libcrypto linked = [] {
+        Libcrypto calls;
+#define VANTOREL_LIBCRYPTO_LINKED(name) calls.name = &::name;
+        VANTOREL_LIBCRYPTO_CALLS(VANTOREL_LIBCRYPTO_LINKED)
+#undef VANTOREL_LIBCRYPTO_LINKED
+        return calls;
+    }();
+    return linked;
+#else
+    static const std::variant<Libcrypto, std::string> opened = open_libcrypto();
+    if (const std::string* failure = std::get_if<std::string>(&opened))
+        throw EncryptionError(*failure);
+    return std::get<Libcrypto>(opened);
+#endif
+}
 
 constexpr unsigned char VERSION = 0x80;
 constexpr std::size_t KEY_SIZE = 32;
@@ -138,16 +207,18 @@ std::optional<std::string> decode_base64_strict(const std::string& text) {
 std::string hmac_sha256(const std::string& key, const unsigned char* data, std::size_t size) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
     unsigned int mac_size = 0;
-    if (HMAC(EVP_sha256(), key.data(), int(key.size()), data, size, mac.data(), &mac_size) == nullptr ||
+    const Libcrypto& crypto = libcrypto();
+    if (crypto.HMAC(crypto.EVP_sha256(), key.data(), int(key.size()), data, size, mac.data(), &mac_size) == nullptr ||
         mac_size != HMAC_SIZE)
         throw EncryptionError("HMAC-SHA256 failed");
     return std::string(reinterpret_cast<const char*>(mac.data()), mac_size);
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(Libcrypto::EVP_CIPHER_CTX_free)>;
 
 CipherContext new_context() {
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const Libcrypto& crypto = libcrypto();
+    CipherContext context(crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     if (!context)
         throw EncryptionError("cannot allocate a cipher context");
     return context;
@@ -155,7 +226,7 @@ CipherContext new_context() {
 
 std::string random_bytes(std::size_t count) {
     std::string bytes(count, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(count)) != 1)
+    if (libcrypto().RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(count)) != 1)
         throw EncryptionError("the secure random source failed");
     return bytes;
 }
@@ -190,17 +261,18 @@ std::string encrypt(const std::string& raw_key, const std::string& plaintext, st
     token += iv;
 
     CipherContext context = new_context();
-    if (EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char*>(encryption_key.data()),
-                           reinterpret_cast<const unsigned char*>(iv.data())) != 1)
+    const Libcrypto& crypto = libcrypto();
+    if (crypto.EVP_EncryptInit_ex(context.get(), crypto.EVP_aes_128_cbc(), nullptr,
+                                  reinterpret_cast<const unsigned char*>(encryption_key.data()),
+                                  reinterpret_cast<const unsigned char*>(iv.data())) != 1)
         throw EncryptionError("AES-128-CBC set-up failed");
     std::string ciphertext(plaintext.size() + BLOCK, '\0');
     int written = 0;
     int final_written = 0;
     auto* out = reinterpret_cast<unsigned char*>(ciphertext.data());
-    if (EVP_EncryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(plaintext.data()),
-                          int(plaintext.size())) != 1 ||
-        EVP_EncryptFinal_ex(context.get(), out + written, &final_written) != 1)
+    if (crypto.EVP_EncryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(plaintext.data()),
+                                 int(plaintext.size())) != 1 ||
+        crypto.EVP_EncryptFinal_ex(context.get(), out + written, &final_written) != 1)
         throw EncryptionError("AES-128-CBC encryption failed");
     ciphertext.resize(std::size_t(written + final_written));
     token += ciphertext;
@@ -229,19 +301,21 @@ std::optional<std::string> decrypt(const std::string& raw_key, const std::string
     const std::size_t signed_size = data->size() - HMAC_SIZE;
     try {
         const std::string expected = hmac_sha256(raw_key.substr(0, HALF_KEY), bytes, signed_size);
-        if (CRYPTO_memcmp(expected.data(), bytes + signed_size, HMAC_SIZE) != 0)
+        const Libcrypto& crypto = libcrypto();
+        if (crypto.CRYPTO_memcmp(expected.data(), bytes + signed_size, HMAC_SIZE) != 0)
             return std::nullopt;
 
         CipherContext context = new_context();
-        if (EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
-                               reinterpret_cast<const unsigned char*>(raw_key.data() + HALF_KEY), bytes + 1 + 8) != 1)
+        if (crypto.EVP_DecryptInit_ex(context.get(), crypto.EVP_aes_128_cbc(), nullptr,
+                                      reinterpret_cast<const unsigned char*>(raw_key.data() + HALF_KEY),
+                                      bytes + 1 + 8) != 1)
             return std::nullopt;
         std::string plaintext(ciphertext_size + BLOCK, '\0');
         int written = 0;
         int final_written = 0;
         auto* out = reinterpret_cast<unsigned char*>(plaintext.data());
-        if (EVP_DecryptUpdate(context.get(), out, &written, bytes + HEADER_SIZE, int(ciphertext_size)) != 1 ||
-            EVP_DecryptFinal_ex(context.get(), out + written, &final_written) != 1)
+        if (crypto.EVP_DecryptUpdate(context.get(), out, &written, bytes + HEADER_SIZE, int(ciphertext_size)) != 1 ||
+            crypto.EVP_DecryptFinal_ex(context.get(), out + written, &final_written) != 1)
             return std::nullopt;
         plaintext.resize(std::size_t(written + final_written));
         return plaintext;
