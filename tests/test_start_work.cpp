@@ -5,7 +5,7 @@
 
 #include "account_store.h"
 #include "ui_main.h"
-#include "utils/fernet.h"
+#include "utils/key_store.h"
 #include "utils/widgets.h"
 
 #include <QApplication>
@@ -89,12 +89,12 @@ private Q_SLOTS:
     }
     void cleanup() { QApplication::setStyle(QStringLiteral("Fusion")); }
 
-    // The start needs no key: libcrypto is opened by the first key or token made or read, not by
-    // a start to its first frame with a list of tokens. (First in this file, before any test
-    // makes a token.)
-    void the_crypto_library_waits_for_the_first_token() {
-        const auto crypto_mapped = [] {
-            return file_bytes(QStringLiteral("/proc/self/maps")).contains("/libcrypto.so");
+    // The start needs no key: libcrypto is opened by the first key or token made or read, and
+    // libsecret by the first look-up of the key, not by a start to its first frame with a list of
+    // tokens. (First in this file, before any test makes a token.)
+    void the_key_libraries_wait_for_the_first_token() {
+        const auto mapped = [](const char* library) {
+            return file_bytes(QStringLiteral("/proc/self/maps")).contains(library);
         };
         TestEnvironment env;
         store_accounts(10);
@@ -102,9 +102,13 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        QVERIFY(!crypto_mapped());
-        QCOMPARE(fernet::generate_key().size(), std::size_t(44));
-        QVERIFY(crypto_mapped());
+        QVERIFY(!mapped("/libcrypto.so"));
+        QVERIFY(!mapped("/libsecret-1.so"));
+        QVERIFY(!mapped("/libgio-2.0.so"));
+        const QString token = encrypt_password(QStringLiteral("parola"));
+        QVERIFY(mapped("/libcrypto.so"));
+        QVERIFY(mapped("/libsecret-1.so"));
+        QCOMPARE(decrypt_password(to_json(token)), std::optional<QString>(QStringLiteral("parola")));
     }
 
     // Qt's table polishes some of its own parts while it is made, its sheet polishes all of them

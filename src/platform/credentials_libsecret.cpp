@@ -3,12 +3,66 @@
 
 #include "platform/credentials.h"
 #include "platform/platform_error.h"
+#include "platform/shared_library.h"
 
 #include <cstring>
 #include <string>
+#include <variant>
 
 namespace platform {
 namespace {
+
+// The functions of libsecret, GIO and GObject a look-up calls. libsecret (which brings the other
+// two) is opened at the first look-up: most starts never look up a key, and the libraries linked
+// in would cost every start their loading and about a megabyte of memory. GLib's own functions are
+// called directly: Qt loads GLib in any case. The cast macros of the headers call into GObject, so
+// the code below casts plainly.
+#define VANTOREL_LIBSECRET_CALLS(CALL)                                                                                 \
+    CALL(g_bus_get)                                                                                                    \
+    CALL(g_bus_get_finish)                                                                                             \
+    CALL(g_cancellable_cancel)                                                                                         \
+    CALL(g_cancellable_new)                                                                                            \
+    CALL(g_dbus_error_quark)                                                                                           \
+    CALL(g_dbus_error_strip_remote_error)                                                                              \
+    CALL(g_io_error_quark)                                                                                             \
+    CALL(g_object_unref)                                                                                               \
+    CALL(secret_attributes_build)                                                                                      \
+    CALL(secret_item_get_locked)                                                                                       \
+    CALL(secret_item_get_secret)                                                                                       \
+    CALL(secret_service_get_type)                                                                                      \
+    CALL(secret_service_open)                                                                                          \
+    CALL(secret_service_open_finish)                                                                                   \
+    CALL(secret_service_search)                                                                                        \
+    CALL(secret_service_search_finish)                                                                                 \
+    CALL(secret_value_get)                                                                                             \
+    CALL(secret_value_unref)
+
+struct Libsecret {
+#define VANTOREL_LIBSECRET_MEMBER(name) decltype(&::name) name = nullptr;
+    VANTOREL_LIBSECRET_CALLS(VANTOREL_LIBSECRET_MEMBER)
+#undef VANTOREL_LIBSECRET_MEMBER
+};
+
+std::variant<Libsecret, std::string> open_libsecret() {
+    try {
+        const SharedLibrary library("libsecret-1.so.0");
+        Libsecret calls;
+#define VANTOREL_LIBSECRET_LOOKUP(name) library.look_up(calls.name, #name);
+        VANTOREL_LIBSECRET_CALLS(VANTOREL_LIBSECRET_LOOKUP)
+#undef VANTOREL_LIBSECRET_LOOKUP
+        return calls;
+    } catch (const PlatformError& error) {
+        return std::string(error.what());
+    }
+}
+
+// Throws PlatformError when the library cannot be opened (each time it is asked for).
+const Libsecret& libsecret() {
+    static const std::variant<Libsecret, std::string> opened = open_libsecret();
+    if (const std::string* failure = std::get_if<std::string>(&opened))
+        throw PlatformError(0, *failure);
+    return std::get<Libsecret>(opened);
+}
 
 // How long one look-up may take in all: an unlock prompt nobody answers, or a Secret Service that
 // is slow to start or never replies, must not hold the window. A look-up that runs past the wait
@@ -53,14 +107,15 @@ struct Lookup {
     bool finished() const { return state != State::pending; }
 
     ~Lookup() {
+        const Libsecret& calls = libsecret();
         if (attributes)
             g_hash_table_unref(attributes);
         if (service)
-            g_object_unref(service);
+            calls.g_object_unref(service);
         if (bus)
-            g_object_unref(bus);
+            calls.g_object_unref(bus);
         if (cancellable)
-            g_object_unref(cancellable);
+            calls.g_object_unref(cancellable);
     }
 };
 
@@ -68,11 +123,13 @@ struct Lookup {
 // name and none can be started means there is no store; anything else leaves open what the store
 // holds.
 void settle_with_error(Lookup& lookup, GError* error) {
-    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    const Libsecret& calls = libsecret();
+    const GQuark dbus_error = calls.g_dbus_error_quark();
+    if (g_error_matches(error, dbus_error, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(error, dbus_error, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
         lookup.state = Lookup::State::no_store;
     } else {
-        g_dbus_error_strip_remote_error(error);
+        calls.g_dbus_error_strip_remote_error(error);
         lookup.state = Lookup::State::failed;
         lookup.failure = std::string("the Secret Service failed: ") + error->message;
     }
@@ -80,11 +137,12 @@ void settle_with_error(Lookup& lookup, GError* error) {
 }
 
 void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
+    const Libsecret& calls = libsecret();
     auto* lookup = static_cast<Lookup*>(data);
     GError* error = nullptr;
-    GList* items = secret_service_search_finish(SECRET_SERVICE(source), result, &error);
+    GList* items = calls.secret_service_search_finish(reinterpret_cast<SecretService*>(source), result, &error);
     if (error) {
-        g_list_free_full(items, g_object_unref);
+        g_list_free_full(items, calls.g_object_unref);
         settle_with_error(*lookup, error);
         return;
     }
@@ -92,22 +150,22 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
     // here. An entry that is there but gives no secret is no answer: its key may be the one in use.
     bool locked = false;
     for (GList* node = items; node != nullptr && !lookup->secret; node = node->next) {
-        auto* item = SECRET_ITEM(node->data);
-        if (secret_item_get_locked(item)) {
+        auto* item = static_cast<SecretItem*>(node->data);
+        if (calls.secret_item_get_locked(item)) {
             locked = true;
             continue;
         }
-        SecretValue* value = secret_item_get_secret(item);
+        SecretValue* value = calls.secret_item_get_secret(item);
         if (value == nullptr)
             continue;
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
+        const gchar* bytes = calls.secret_value_get(value, &length);
         if (bytes != nullptr)
             lookup->secret = std::string(bytes, length);
-        secret_value_unref(value);
+        calls.secret_value_unref(value);
     }
     const bool has_items = items != nullptr;
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(items, calls.g_object_unref);
     if (has_items && !lookup->secret) {
         lookup->state = Lookup::State::failed;
         lookup->failure = locked ? "the Secret Service keeps the entry locked" : "the Secret Service gave no secret";
@@ -117,29 +175,32 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void on_opened(GObject*, GAsyncResult* result, gpointer data) {
+    const Libsecret& calls = libsecret();
     auto* lookup = static_cast<Lookup*>(data);
     GError* error = nullptr;
-    lookup->service = secret_service_open_finish(result, &error);
+    lookup->service = calls.secret_service_open_finish(result, &error);
     if (error || lookup->service == nullptr) {
         if (!error)
-            error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no service object");
+            error = g_error_new_literal(calls.g_io_error_quark(), G_IO_ERROR_FAILED, "no service object");
         settle_with_error(*lookup, error);
         return;
     }
     // No SECRET_SEARCH_UNLOCK: a locked collection would raise a prompt that may never be answered.
-    secret_service_search(lookup->service, generic_schema(), lookup->attributes,
-                          SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), lookup->cancellable,
-                          on_searched, lookup);
+    calls.secret_service_search(lookup->service, generic_schema(), lookup->attributes,
+                                SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), lookup->cancellable,
+                                on_searched, lookup);
 }
 
 // The session bus comes first: without one there is no store at all.
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    const Libsecret& calls = libsecret();
     auto* lookup = static_cast<Lookup*>(data);
     GError* error = nullptr;
-    lookup->bus = g_bus_get_finish(result, &error);
+    lookup->bus = calls.g_bus_get_finish(result, &error);
     if (error || lookup->bus == nullptr) {
-        lookup->state =
-            g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? Lookup::State::failed : Lookup::State::no_store;
+        lookup->state = g_error_matches(error, calls.g_io_error_quark(), G_IO_ERROR_CANCELLED)
+                            ? Lookup::State::failed
+                            : Lookup::State::no_store;
         lookup->failure = "the session bus did not answer";
         if (error)
             g_error_free(error);
@@ -147,7 +208,8 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     }
     // A service object of our own for each look-up (not libsecret's shared one), so that its
     // D-Bus subscriptions go with it and no state is kept between calls.
-    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, lookup->cancellable, on_opened, lookup);
+    calls.secret_service_open(calls.secret_service_get_type(), nullptr, SECRET_SERVICE_NONE, lookup->cancellable,
+                              on_opened, lookup);
 }
 
 gboolean on_deadline(gpointer flag) {
@@ -171,6 +233,7 @@ bool run_until_finished(GMainContext* context, const Lookup& lookup, guint milli
 } // namespace
 
 std::optional<std::string> read_credential(const std::string& service, const std::string& user) {
+    const Libsecret& calls = libsecret();
     // A private context: the caller's own event loop (Qt's, which may itself run on GLib) never
     // dispatches these callbacks, and nothing of this look-up outlives the call except when it has
     // to be abandoned.
@@ -178,16 +241,16 @@ std::optional<std::string> read_credential(const std::string& service, const std
     g_main_context_push_thread_default(context);
 
     auto* lookup = new Lookup;
-    lookup->cancellable = g_cancellable_new();
+    lookup->cancellable = calls.g_cancellable_new();
     lookup->attributes =
-        secret_attributes_build(generic_schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
-    g_bus_get(G_BUS_TYPE_SESSION, lookup->cancellable, on_bus, lookup);
+        calls.secret_attributes_build(generic_schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
+    calls.g_bus_get(G_BUS_TYPE_SESSION, lookup->cancellable, on_bus, lookup);
 
     // A look-up that did not finish in time is no answer, whatever comes of it later.
     const bool answered_in_time = run_until_finished(context, *lookup, LOOKUP_WAIT_MS);
     bool finished = answered_in_time;
     if (!finished) {
-        g_cancellable_cancel(lookup->cancellable);
+        calls.g_cancellable_cancel(lookup->cancellable);
         finished = run_until_finished(context, *lookup, CANCEL_GRACE_MS);
     }
 

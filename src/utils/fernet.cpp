@@ -14,7 +14,8 @@
 #include <variant>
 
 #ifndef _WIN32
-#include <dlfcn.h>
+#include "platform/platform_error.h"
+#include "platform/shared_library.h"
 #endif
 
 namespace fernet {
@@ -47,20 +48,16 @@ struct Libcrypto {
 #ifndef _WIN32
 // The library of the major version the program was built against, with every function, or why not.
 std::variant<Libcrypto, std::string> open_libcrypto() {
-    constexpr const char* soname = "libcrypto.so.3";
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        return std::string(soname) + " could not be loaded: " + (reason ? reason : "unknown reason");
-    }
-    Libcrypto calls;
-#define VANTOREL_LIBCRYPTO_LOOKUP(name)                                                                                \
-    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(library, #name));                                        \
-    if (calls.name == nullptr)                                                                                         \
-        return std::string(soname) + " has no " #name;
-    VANTOREL_LIBCRYPTO_CALLS(VANTOREL_LIBCRYPTO_LOOKUP)
+    try {
+        const platform::SharedLibrary library("libcrypto.so.3");
+        Libcrypto calls;
+#define VANTOREL_LIBCRYPTO_LOOKUP(name) library.look_up(calls.name, #name);
+        VANTOREL_LIBCRYPTO_CALLS(VANTOREL_LIBCRYPTO_LOOKUP)
 #undef VANTOREL_LIBCRYPTO_LOOKUP
-    return calls; // the library stays loaded for the rest of the run
+        return calls;
+    } catch (const platform::PlatformError& error) {
+        return std::string(error.what());
+    }
 }
 #endif
 
