@@ -33,6 +33,8 @@ QByteArray shown(const std::string& text) {
     return out;
 }
 
+constexpr auto REPLACE = Json::error_handler_t::replace;
+
 // The written text, or nlohmann's error as its type and text.
 std::string outcome(const std::function<std::string()>& write) {
     try {
@@ -48,8 +50,8 @@ QByteArray parse_difference(const std::string& text) {
     const ParsedAccounts reference = nlohmann_parse_accounts_json(text);
     const std::optional<ParsedAccounts> fast = fast_parse_accounts_json(text);
     if (fast && (fast->state != reference.state || !same_document(fast->accounts, reference.accounts)))
-        return "fast reader differs on " + shown(text) + ": " + QByteArray::fromStdString(fast->accounts.dump()) +
-               " against " + QByteArray::fromStdString(reference.accounts.dump());
+        return "fast reader differs on " + shown(text) + ": " + shown(fast->accounts.dump(-1, ' ', true, REPLACE)) +
+               " against " + shown(reference.accounts.dump(-1, ' ', true, REPLACE));
     const ParsedAccounts used = parse_accounts_json(text);
     if (used.state != reference.state || !same_document(used.accounts, reference.accounts))
         return "parse_accounts_json differs on " + shown(text);
