@@ -377,7 +377,8 @@ private:
     }
 
     // A whole number of up to 18 digits, which fits either kind: unsigned when not negative, signed
-    // otherwise (-0 too, as nlohmann reads it).
+    // otherwise (-0 too, as nlohmann reads it). A fraction or an exponent stops it where no value may
+    // end, so the reader gives up there.
     bool number(Json& out) {
         const bool negative = *p_ == '-';
         if (negative)
@@ -388,8 +389,6 @@ private:
             value = value * 10 + (*p_++ - '0');
         const std::ptrdiff_t count = p_ - digits;
         if (count == 0 || count > 18 || (count > 1 && *digits == '0'))
-            return false;
-        if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E'))
             return false;
         if (negative)
             out = -static_cast<Json::number_integer_t>(value);
