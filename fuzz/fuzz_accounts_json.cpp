@@ -1,5 +1,6 @@
 // The stored account list read as the load reads it: never a crash, and whatever is taken as a
-// list is written back in the stored text form (pure ASCII) and reads back as the same list.
+// list is written back in the stored text form (pure ASCII) and reads back as the same list. The
+// fast reader and writer agree with nlohmann's wherever they take the text or value.
 #include "utils/json_text.h"
 
 #include <cstdint>
@@ -9,12 +10,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const ParsedAccounts parsed = parse_accounts_json(input);
+    const ParsedAccounts reference = json_text_detail::nlohmann_parse_accounts_json(input);
+    if (parsed.state != reference.state || !json_text_detail::same_document(parsed.accounts, reference.accounts))
+        std::abort();
     if (parsed.state != AccountsTextState::list) {
         if (!parsed.accounts.is_array() || !parsed.accounts.empty())
             std::abort();
         return 0;
     }
     const std::string text = accounts_json_text(parsed.accounts);
+    if (text != parsed.accounts.dump(4, ' ', true))
+        std::abort();
     for (unsigned char c : text)
         if (c > 0x7e || (c < 0x20 && c != '\n'))
             std::abort();

@@ -1,6 +1,9 @@
 #include "utils/json_text.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 QString value_text(const Json& value) {
@@ -32,13 +35,6 @@ QString field_text(const Json& record, const char* key, const QString& missing) 
     if (!has_field(record, key))
         return missing;
     return value_text(record.at(key));
-}
-
-std::string accounts_json_text(const Json& accounts) {
-    // ensure_ascii writes every character outside U+0020..U+007E (U+007F included) as a lower-case
-    // \u escape, above U+FFFF as its two surrogates. A string that is not valid UTF-8 throws
-    // instead of being written with replacement characters: the save then reports its failure.
-    return accounts.dump(4, ' ', true);
 }
 
 namespace {
@@ -104,9 +100,473 @@ private:
     std::string key_;
 };
 
+// Which bytes a string copies as they stand: `in_text` in the stored text (the reader), `in_dump` in
+// the written text (the writer). A table costs one look-up per character of the long runs.
+struct PlainBytes {
+    bool in_text[256] = {};
+    bool in_dump[256] = {};
+    constexpr PlainBytes() {
+        for (int c = 0x20; c < 0x80; ++c)
+            in_text[c] = in_dump[c] = c != '"' && c != '\\';
+        in_dump[0x7f] = false;
+    }
+};
+constexpr PlainBytes PLAIN;
+
+// The length of the well-formed UTF-8 sequence at `p` (1 to 4 bytes, the ranges nlohmann's lexer and
+// its dump accept: no overlong form, no surrogate, nothing above U+10FFFF) with its code point, or 0.
+std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end, char32_t& code_point) {
+    const unsigned char lead = *p;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    } else if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        code_point = lead & 0x1f;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        code_point = lead & 0x0f;
+        if (lead == 0xe0)
+            low = 0xa0;
+        else if (lead == 0xed)
+            high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        code_point = lead & 0x07;
+        if (lead == 0xf0)
+            low = 0x90;
+        else if (lead == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xbf)
+            return 0;
+        code_point = (code_point << 6) | (p[i] & 0x3f);
+    }
+    return length;
+}
+
+// A single pass over the stored text that builds the document nlohmann's parser would build. It
+// takes only what it is sure of: a fraction, an exponent or a number of more than 18 digits, a
+// byte-order mark, a control character or a byte that is no well-formed UTF-8 in a string, a lone
+// surrogate escape, a repeated key, deep nesting, anything but white space after the value (nlohmann
+// ends the text at a NUL byte) and anything malformed make it give up, and nlohmann's parser decides.
+class FastReader {
+public:
+    explicit FastReader(const std::string& text)
+        : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+
+    bool document(Json& out) {
+        skip_space();
+        if (!value(out, 0))
+            return false;
+        skip_space();
+        return p_ == end_;
+    }
+
+private:
+    // Far below MAX_JSON_DEPTH: an account list nests two levels.
+    static constexpr std::size_t DEPTH = 64;
+
+    void skip_space() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool value(Json& out, std::size_t depth) {
+        if (p_ == end_)
+            return false;
+        switch (*p_) {
+        case '[':
+            return array(out, depth);
+        case '{':
+            return object(out, depth);
+        case '"':
+            out = Json::value_t::string;
+            return string(out.get_ref<std::string&>());
+        case 't':
+            out = true;
+            return word("true");
+        case 'f':
+            out = false;
+            return word("false");
+        case 'n':
+            out = nullptr;
+            return word("null");
+        default:
+            return number(out);
+        }
+    }
+
+    bool array(Json& out, std::size_t depth) {
+        if (++depth > DEPTH)
+            return false;
+        ++p_;
+        out = Json::array();
+        Json::array_t& items = out.get_ref<Json::array_t&>();
+        skip_space();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            skip_space();
+            if (!value(items.emplace_back(), depth))
+                return false;
+            skip_space();
+            if (p_ == end_)
+                return false;
+            const unsigned char c = *p_++;
+            if (c == ']')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    bool object(Json& out, std::size_t depth) {
+        if (++depth > DEPTH)
+            return false;
+        ++p_;
+        out = Json::object();
+        Json::object_t& fields = out.get_ref<Json::object_t&>();
+        skip_space();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        std::string key;
+        for (;;) {
+            skip_space();
+            key.clear();
+            if (p_ == end_ || *p_ != '"' || !string(key))
+                return false;
+            skip_space();
+            if (p_ == end_ || *p_++ != ':')
+                return false;
+            skip_space();
+            const auto [field, added] = fields.emplace(key, Json());
+            if (!added || !value(field->second, depth))
+                return false;
+            skip_space();
+            if (p_ == end_)
+                return false;
+            const unsigned char c = *p_++;
+            if (c == '}')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    // A string from its opening quote on: runs of plain characters and of well-formed UTF-8 are
+    // copied whole, escapes decoded.
+    bool string(std::string& out) {
+        ++p_;
+        const unsigned char* run = p_;
+        for (;;) {
+            while (p_ != end_ && PLAIN.in_text[*p_])
+                ++p_;
+            if (p_ == end_)
+                return false;
+            const unsigned char c = *p_;
+            if (c == '"') {
+                out.append(reinterpret_cast<const char*>(run), p_ - run);
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                out.append(reinterpret_cast<const char*>(run), p_ - run);
+                if (!escape(out))
+                    return false;
+                run = p_;
+                continue;
+            }
+            char32_t code_point;
+            const std::size_t length = c < 0x20 ? 0 : utf8_sequence(p_, end_, code_point);
+            if (length == 0)
+                return false;
+            p_ += length;
+        }
+    }
+
+    bool escape(std::string& out) {
+        if (end_ - p_ < 2)
+            return false;
+        const unsigned char c = p_[1];
+        p_ += 2;
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            out += static_cast<char>(c);
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
+        }
+        char32_t code_point = 0;
+        if (!hex4(code_point) || (code_point >= 0xdc00 && code_point <= 0xdfff))
+            return false;
+        if (code_point >= 0xd800 && code_point <= 0xdbff) {
+            char32_t low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+                return false;
+            p_ += 2;
+            if (!hex4(low) || low < 0xdc00 || low > 0xdfff)
+                return false;
+            code_point = 0x10000 + ((code_point - 0xd800) << 10) + (low - 0xdc00);
+        }
+        if (code_point < 0x80) {
+            out += static_cast<char>(code_point);
+        } else if (code_point < 0x800) {
+            out += static_cast<char>(0xc0 | (code_point >> 6));
+            out += static_cast<char>(0x80 | (code_point & 0x3f));
+        } else if (code_point < 0x10000) {
+            out += static_cast<char>(0xe0 | (code_point >> 12));
+            out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (code_point & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (code_point >> 18));
+            out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (code_point & 0x3f));
+        }
+        return true;
+    }
+
+    bool hex4(char32_t& value) {
+        if (end_ - p_ < 4)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char c = *p_++;
+            unsigned digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return false;
+            value = (value << 4) | digit;
+        }
+        return true;
+    }
+
+    // A whole number of up to 18 digits, which fits either kind: unsigned when not negative, signed
+    // otherwise (-0 too, as nlohmann reads it). A fraction or an exponent stops it where no value may
+    // end, so the reader gives up there.
+    bool number(Json& out) {
+        const bool negative = *p_ == '-';
+        if (negative)
+            ++p_;
+        const unsigned char* digits = p_;
+        std::uint64_t value = 0;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            value = value * 10 + (*p_++ - '0');
+        const std::ptrdiff_t count = p_ - digits;
+        if (count == 0 || count > 18 || (count > 1 && *digits == '0'))
+            return false;
+        if (negative)
+            out = -static_cast<Json::number_integer_t>(value);
+        else
+            out = static_cast<Json::number_unsigned_t>(value);
+        return true;
+    }
+
+    bool word(const char* text) {
+        const std::size_t length = std::strlen(text);
+        if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, text, length) != 0)
+            return false;
+        p_ += length;
+        return true;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
+
+// Writes a value as dump(4, ' ', true) does. It gives up on a string that is not valid UTF-8 and on
+// the kinds no parse gives (binary, discarded), and nlohmann's dump writes the whole value instead,
+// or throws its own error.
+class FastWriter {
+public:
+    explicit FastWriter(std::string& out) : out_(out) {}
+
+    bool value(const Json& value, std::size_t indent) {
+        switch (value.type()) {
+        case Json::value_t::array: {
+            const Json::array_t& items = value.get_ref<const Json::array_t&>();
+            if (items.empty()) {
+                out_ += "[]";
+                return true;
+            }
+            out_ += "[\n";
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i > 0)
+                    out_ += ",\n";
+                out_.append(indent + 4, ' ');
+                if (!this->value(items[i], indent + 4))
+                    return false;
+            }
+            out_ += '\n';
+            out_.append(indent, ' ');
+            out_ += ']';
+            return true;
+        }
+        case Json::value_t::object: {
+            const Json::object_t& fields = value.get_ref<const Json::object_t&>();
+            if (fields.empty()) {
+                out_ += "{}";
+                return true;
+            }
+            out_ += "{\n";
+            bool first = true;
+            for (const auto& [key, item] : fields) {
+                if (!first)
+                    out_ += ",\n";
+                first = false;
+                out_.append(indent + 4, ' ');
+                if (!string(key))
+                    return false;
+                out_ += ": ";
+                if (!this->value(item, indent + 4))
+                    return false;
+            }
+            out_ += '\n';
+            out_.append(indent, ' ');
+            out_ += '}';
+            return true;
+        }
+        case Json::value_t::string:
+            return string(value.get_ref<const std::string&>());
+        case Json::value_t::boolean:
+            out_ += value.get<bool>() ? "true" : "false";
+            return true;
+        case Json::value_t::null:
+            out_ += "null";
+            return true;
+        case Json::value_t::number_integer:
+            return integer(value.get<Json::number_integer_t>());
+        case Json::value_t::number_unsigned:
+            return integer(value.get<Json::number_unsigned_t>());
+        case Json::value_t::number_float:
+            // A number alone is written the same at any indent.
+            out_ += value.dump();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    template <typename Integer> bool integer(Integer value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out_.append(digits, end);
+        return true;
+    }
+
+    // The string in quotes: runs of U+0020..U+007E copied whole but for " and \, the rest escaped.
+    bool string(const std::string& text) {
+        static constexpr char HEX[] = "0123456789abcdef";
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* end = p + text.size();
+        out_ += '"';
+        for (;;) {
+            const unsigned char* run = p;
+            while (p != end && PLAIN.in_dump[*p])
+                ++p;
+            out_.append(reinterpret_cast<const char*>(run), p - run);
+            if (p == end)
+                break;
+            char32_t code_point;
+            const std::size_t length = utf8_sequence(p, end, code_point);
+            if (length == 0)
+                return false;
+            p += length;
+            switch (code_point) {
+            case '"':
+                out_ += "\\\"";
+                continue;
+            case '\\':
+                out_ += "\\\\";
+                continue;
+            case '\b':
+                out_ += "\\b";
+                continue;
+            case '\f':
+                out_ += "\\f";
+                continue;
+            case '\n':
+                out_ += "\\n";
+                continue;
+            case '\r':
+                out_ += "\\r";
+                continue;
+            case '\t':
+                out_ += "\\t";
+                continue;
+            default:
+                break;
+            }
+            const auto unit = [&](char32_t u) {
+                const char escaped[] = {
+                    '\\', 'u', HEX[(u >> 12) & 0xf], HEX[(u >> 8) & 0xf], HEX[(u >> 4) & 0xf], HEX[u & 0xf]};
+                out_.append(escaped, sizeof escaped);
+            };
+            if (code_point < 0x10000) {
+                unit(code_point);
+            } else {
+                unit(0xd7c0 + (code_point >> 10));
+                unit(0xdc00 + (code_point & 0x3ff));
+            }
+        }
+        out_ += '"';
+        return true;
+    }
+
+    std::string& out_;
+};
+
 } // namespace
 
-ParsedAccounts parse_accounts_json(const std::string& text) {
+std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(const std::string& text) {
+    Json document;
+    if (!FastReader(text).document(document))
+        return std::nullopt;
+    ParsedAccounts result;
+    if (!document.is_array())
+        result.state = AccountsTextState::not_a_list;
+    else
+        result.accounts = std::move(document);
+    return result;
+}
+
+ParsedAccounts json_text_detail::nlohmann_parse_accounts_json(const std::string& text) {
     ParsedAccounts result;
     Json document;
     KeepingSax sax(document);
@@ -126,4 +586,48 @@ ParsedAccounts parse_accounts_json(const std::string& text) {
     }
     result.accounts = std::move(document);
     return result;
+}
+
+ParsedAccounts parse_accounts_json(const std::string& text) {
+    if (std::optional<ParsedAccounts> fast = json_text_detail::fast_parse_accounts_json(text))
+        return std::move(*fast);
+    return json_text_detail::nlohmann_parse_accounts_json(text);
+}
+
+std::optional<std::string> json_text_detail::fast_accounts_json_text(const Json& accounts) {
+    std::string text;
+    if (!FastWriter(text).value(accounts, 0))
+        return std::nullopt;
+    return text;
+}
+
+std::string accounts_json_text(const Json& accounts) {
+    // ensure_ascii writes every character outside U+0020..U+007E (U+007F included) as a lower-case
+    // \u escape, above U+FFFF as its two surrogates. A string that is not valid UTF-8 throws
+    // instead of being written with replacement characters: the save then reports its failure.
+    if (std::optional<std::string> text = json_text_detail::fast_accounts_json_text(accounts))
+        return std::move(*text);
+    return accounts.dump(4, ' ', true);
+}
+
+bool json_text_detail::same_document(const Json& a, const Json& b) {
+    if (a.type() != b.type())
+        return false;
+    if (a.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!same_document(a[i], b[i]))
+                return false;
+        return true;
+    }
+    if (a.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !same_document(i.value(), j.value()))
+                return false;
+        return true;
+    }
+    return a == b;
 }

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+
 // The configuration mapping and its account records keep their key order (ordered_json).
 using Json = nlohmann::ordered_json;
 
@@ -37,7 +40,8 @@ struct ParsedAccounts {
 // keep their order. Text that could not be written back unchanged counts as unparsable: a repeated
 // key in a mapping (one value would be lost), a number beyond the range of a double or a whole
 // number beyond 64 bits (it would change its kind or value), and nesting deeper than
-// MAX_JSON_DEPTH (writing it back would exhaust the stack).
+// MAX_JSON_DEPTH (writing it back would exhaust the stack). A single-pass reader takes the common
+// text; whatever it is not sure of goes to nlohmann's parser, which decides as before.
 ParsedAccounts parse_accounts_json(const std::string& text);
 inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 
@@ -46,5 +50,21 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 bool config_flag(const Json& config, const char* key);
 
 // The stored text form of the account list: 4-space indent, keys in their own order, every
-// character outside U+0020..U+007E as a lower-case \u escape.
+// character outside U+0020..U+007E as a lower-case \u escape: byte for byte nlohmann's
+// dump(4, ' ', true), and nlohmann's type_error where a string is not valid UTF-8.
 std::string accounts_json_text(const Json& accounts);
+
+// The two ways to each text form, for the tests that hold them to each other.
+namespace json_text_detail {
+
+// The fast reader alone: nothing where it leaves the text to nlohmann.
+std::optional<ParsedAccounts> fast_parse_accounts_json(const std::string& text);
+// nlohmann's parser with the checks above.
+ParsedAccounts nlohmann_parse_accounts_json(const std::string& text);
+// The fast writer alone: nothing where it leaves the value to nlohmann's dump.
+std::optional<std::string> fast_accounts_json_text(const Json& accounts);
+// Equal, and of the same kind at every place: nlohmann's == takes 1 (unsigned), 1 (signed) and 1.0
+// for one value.
+bool same_document(const Json& a, const Json& b);
+
+} // namespace json_text_detail
