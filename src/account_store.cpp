@@ -632,7 +632,12 @@ void DezeVazavuze::save_config() {
         static const Json no_accounts = Json::array();
         const auto stored_accounts = config.find(config_key::accounts);
         const Json& accounts = stored_accounts != config.end() ? *stored_accounts : no_accounts;
-        const QString text = QString::fromStdString(accounts_json_text(accounts));
+        const std::optional<QString> found = accounts_text_form(store.stored(ACCOUNTS_JSON_KEY));
+        // Most saves leave the list as it is stored (a setting, the day's streak): then the stored
+        // text is the list's text, and the list is not written out again to be compared with it.
+        const QString text = found && is_accounts_json_text(accounts, *found)
+                                 ? *found
+                                 : QString::fromStdString(accounts_json_text(accounts));
         // A list the load could not read, and could not copy, stays (with the older list beside
         // it) until the account list changes.
         const bool write_list = !(_keep_unreadable_accounts && _accounts_text_kept_for == text.toStdString());
@@ -640,7 +645,6 @@ void DezeVazavuze::save_config() {
             // Another window on the same store, or a hand edit, wrote a list since this window
             // last read or wrote it: that list is kept whole in a file of its own before this
             // save replaces it. Without a copy, nothing is saved.
-            const std::optional<QString> found = accounts_text_form(store.stored(ACCOUNTS_JSON_KEY));
             if (found && found != _accounts_text_seen && *found != text && !found->trimmed().isEmpty()) {
                 replaced_copy = write_accounts_copy(REPLACED_COPY_PREFIX, *found, now());
                 _accounts_text_seen = found;

@@ -568,6 +568,26 @@ private Q_SLOTS:
         const Json& value = row.value;
         const QByteArray difference = write_difference(value);
         QVERIFY2(difference.isEmpty(), difference.constData());
+
+        // Told against a text: its own text form only, whole; where the fast writer leaves the
+        // value to nlohmann, no text.
+        if (!row.fast) {
+            QVERIFY(!is_accounts_json_text(value, QString()));
+            return;
+        }
+        const QString text = QString::fromStdString(value.dump(4, ' ', true));
+        QVERIFY(is_accounts_json_text(value, text));
+        QList<QString> others{text.chopped(1), text + QLatin1Char(' '), QLatin1Char(' ') + text, QString()};
+        for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size() - 1}) {
+            QString changed = text;
+            changed[at] = QChar(changed[at].unicode() == 'x' ? 'y' : 'x');
+            others.append(changed);
+            // The same byte as a wider character.
+            changed[at] = QChar(0x100 + text[at].unicode());
+            others.append(changed);
+        }
+        for (const QString& other : others)
+            QVERIFY2(!is_accounts_json_text(value, other), qPrintable(other.left(60)));
     }
 
     // Seeded, so each run sees the same cases.

@@ -409,12 +409,64 @@ private:
     const unsigned char* end_;
 };
 
-// Writes a value as dump(4, ' ', true) does. It gives up on a string that is not valid UTF-8 and on
-// the kinds no parse gives (binary, discarded), and nlohmann's dump writes the whole value instead,
-// or throws its own error.
-class FastWriter {
+// Holds what a writer writes against a text, without keeping it: the written text is ASCII, so
+// each byte stands for one UTF-16 unit of the text. The first difference stops the comparison.
+class TextComparison {
 public:
-    explicit FastWriter(std::string& out) : out_(out) {}
+    explicit TextComparison(const QString& text) : p_(text.constData()), end_(p_ + text.size()) {}
+
+    void append(const char* bytes, std::size_t count) {
+        if (!same_ || std::size_t(end_ - p_) < count) {
+            same_ = false;
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (p_[i].unicode() != static_cast<unsigned char>(bytes[i])) {
+                same_ = false;
+                return;
+            }
+        p_ += count;
+    }
+    void append(std::size_t count, char c) {
+        for (std::size_t i = 0; i < count && same_; ++i)
+            append(&c, 1);
+    }
+    TextComparison& operator+=(char c) {
+        append(&c, 1);
+        return *this;
+    }
+    TextComparison& operator+=(const char* text) {
+        append(text, std::strlen(text));
+        return *this;
+    }
+    TextComparison& operator+=(const std::string& text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+
+    bool same_so_far() const { return same_; }
+    bool same_to_the_end() const { return same_ && p_ == end_; }
+
+private:
+    const QChar* p_;
+    const QChar* end_;
+    bool same_ = true;
+};
+
+bool going(const std::string&) {
+    return true;
+}
+bool going(const TextComparison& comparison) {
+    return comparison.same_so_far();
+}
+
+// Writes a value as dump(4, ' ', true) does, into a string or a comparison. It gives up on a string
+// that is not valid UTF-8 and on the kinds no parse gives (binary, discarded), and nlohmann's dump
+// writes the whole value instead, or throws its own error; into a comparison it also gives up at
+// the first difference.
+template <typename Output> class FastWriter {
+public:
+    explicit FastWriter(Output& out) : out_(out) {}
 
     bool value(const Json& value, std::size_t indent) {
         switch (value.type()) {
@@ -429,7 +481,7 @@ public:
                 if (i > 0)
                     out_ += ",\n";
                 out_.append(indent + 4, ' ');
-                if (!this->value(items[i], indent + 4))
+                if (!this->value(items[i], indent + 4) || !going(out_))
                     return false;
             }
             out_ += '\n';
@@ -486,7 +538,7 @@ private:
     template <typename Integer> bool integer(Integer value) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        out_.append(digits, end);
+        out_.append(digits, std::size_t(end - digits));
         return true;
     }
 
@@ -549,7 +601,7 @@ private:
         return true;
     }
 
-    std::string& out_;
+    Output& out_;
 };
 
 } // namespace
@@ -596,9 +648,14 @@ ParsedAccounts parse_accounts_json(const std::string& text) {
 
 std::optional<std::string> json_text_detail::fast_accounts_json_text(const Json& accounts) {
     std::string text;
-    if (!FastWriter(text).value(accounts, 0))
+    if (!FastWriter<std::string>(text).value(accounts, 0))
         return std::nullopt;
     return text;
+}
+
+bool is_accounts_json_text(const Json& accounts, const QString& text) {
+    TextComparison comparison(text);
+    return FastWriter<TextComparison>(comparison).value(accounts, 0) && comparison.same_to_the_end();
 }
 
 std::string accounts_json_text(const Json& accounts) {

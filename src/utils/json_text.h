@@ -54,6 +54,11 @@ bool config_flag(const Json& config, const char* key);
 // dump(4, ' ', true), and nlohmann's type_error where a string is not valid UTF-8.
 std::string accounts_json_text(const Json& accounts);
 
+// Whether `text` is the stored text form of the list, told without building that text (a save
+// that leaves the list as it is stored needs no copy of it). False also where the text form is
+// nlohmann's alone to write (a string that is not valid UTF-8).
+bool is_accounts_json_text(const Json& accounts, const QString& text);
+
 // The two ways to each text form, for the tests that hold them to each other.
 namespace json_text_detail {
 
