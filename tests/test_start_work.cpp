@@ -77,6 +77,15 @@ QMap<QPair<int, int>, int> content_cells(const QTableWidget& table, int rows) {
     return cells;
 }
 
+// Shows the window and lets the event loop run up to its first frame.
+bool shown_to_its_first_frame(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
 } // namespace
 
 class TestStartWork : public QObject {
@@ -99,9 +108,7 @@ private Q_SLOTS:
         TestEnvironment env;
         store_accounts(10);
         DezeVazavuze window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
+        QVERIFY(shown_to_its_first_frame(window));
         QVERIFY(!mapped("/libcrypto.so"));
         QVERIFY(!mapped("/libsecret-1.so"));
         QVERIFY(!mapped("/libgio-2.0.so"));
@@ -123,9 +130,7 @@ private Q_SLOTS:
         TestEnvironment env;
         store_accounts(accounts);
         DezeVazavuze window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
+        QVERIFY(shown_to_its_first_frame(window));
         QList<QWidget*> widgets = window.findChildren<QWidget*>();
         widgets.prepend(&window);
         QStringList polished_too_often;
@@ -159,9 +164,7 @@ private Q_SLOTS:
         DezeVazavuze window;
         QCOMPARE(window.account_table->rowCount(), accounts);
         QCOMPARE(style_->measured, (QMap<QPair<int, int>, int>()));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
+        QVERIFY(shown_to_its_first_frame(window));
         QCOMPARE(style_->measured, content_cells(*window.account_table, measured_rows));
         // The widths against Qt's own measurement with Qt's own delegate, which measures each cell.
         QList<int> widths, own_widths;
@@ -194,9 +197,7 @@ private Q_SLOTS:
         TestEnvironment env;
         store_accounts(before);
         DezeVazavuze window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
+        QVERIFY(shown_to_its_first_frame(window));
         store_accounts(after);
         window.config = window.load_config();
         if (!rename.isEmpty())
@@ -238,9 +239,7 @@ private Q_SLOTS:
         TestEnvironment env;
         store_accounts(10);
         DezeVazavuze window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
+        QVERIFY(shown_to_its_first_frame(window));
         style_->measured.clear();
         QAbstractItemModel* model = window.account_table->model();
         QVERIFY(model->setData(model->index(4, column), text));
