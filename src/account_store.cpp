@@ -789,7 +789,8 @@ void DezeVazavuze::refresh_account_list() {
         const int count = static_cast<int>(accounts.size());
         if (count < account_table->rowCount())
             _content_columns_changed = true;
-        // The rows come and go with their own notices.
+        // The rows come and go with their own notices. Rows added here hold no cells yet.
+        const int rows_before = account_table->rowCount();
         quiet_model.unblock();
         account_table->setRowCount(count);
         quiet_model.reblock();
@@ -797,7 +798,7 @@ void DezeVazavuze::refresh_account_list() {
             const Json& record = accounts[std::size_t(row)];
             for (int column = 0; column < 5; ++column) {
                 const QString text = column_text(record, row, column, config);
-                QTableWidgetItem* item = account_table->item(row, column);
+                QTableWidgetItem* item = row < rows_before ? account_table->item(row, column) : nullptr;
                 if (item == nullptr) {
                     // A new cell gets its text before it goes into the table. An empty text is not
                     // set at all, as before.

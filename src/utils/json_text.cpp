@@ -241,6 +241,9 @@ private:
             ++p_;
             return true;
         }
+        // Records of a list have the same fields, as a rule: room for as many as the last mapping
+        // had spares each record the growth of its fields, which copies their keys and values.
+        fields.reserve(last_mapping_size_);
         std::string key;
         for (;;) {
             skip_space();
@@ -258,8 +261,10 @@ private:
             if (p_ == end_)
                 return false;
             const unsigned char c = *p_++;
-            if (c == '}')
+            if (c == '}') {
+                last_mapping_size_ = fields.size();
                 return true;
+            }
             if (c != ',')
                 return false;
         }
@@ -407,6 +412,7 @@ private:
 
     const unsigned char* p_;
     const unsigned char* end_;
+    std::size_t last_mapping_size_ = 0;
 };
 
 // Holds what a writer writes against a text, without keeping it: the written text is ASCII, so
