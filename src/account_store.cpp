@@ -787,10 +787,10 @@ void DezeVazavuze::refresh_account_list() {
     try {
         const Json& accounts = account_list(config);
         const int count = static_cast<int>(accounts.size());
-        if (count < account_table->rowCount())
-            _content_columns_changed = true;
         // The rows come and go with their own notices. Rows added here hold no cells yet.
         const int rows_before = account_table->rowCount();
+        if (count < rows_before)
+            _content_columns_changed = true;
         quiet_model.unblock();
         account_table->setRowCount(count);
         quiet_model.reblock();

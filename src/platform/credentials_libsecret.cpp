@@ -87,8 +87,12 @@ const SecretSchema* generic_schema() {
 
 // One look-up in flight. Lives on the heap: when the service does not even react to the
 // cancellation in time the look-up is abandoned, and its callbacks, which can then never run
-// (nobody iterates the private context again), must not point into a finished stack frame.
+// (nobody iterates the private context again), must not point into a finished stack frame. It
+// carries the library's functions, opened before it is made: its callbacks run inside GLib, which
+// no exception may cross.
 struct Lookup {
+    explicit Lookup(const Libsecret& library) : calls(library) {}
+
     enum class State {
         pending,  // no answer yet
         answered, // the store said what it holds: `secret`, or no entry
@@ -96,6 +100,7 @@ struct Lookup {
         failed,   // the store gave no answer; `failure` says why
     };
 
+    const Libsecret& calls;
     GCancellable* cancellable = nullptr;
     GDBusConnection* bus = nullptr;
     SecretService* service = nullptr;
@@ -107,7 +112,6 @@ struct Lookup {
     bool finished() const { return state != State::pending; }
 
     ~Lookup() {
-        const Libsecret& calls = libsecret();
         if (attributes)
             g_hash_table_unref(attributes);
         if (service)
@@ -123,7 +127,7 @@ struct Lookup {
 // name and none can be started means there is no store; anything else leaves open what the store
 // holds.
 void settle_with_error(Lookup& lookup, GError* error) {
-    const Libsecret& calls = libsecret();
+    const Libsecret& calls = lookup.calls;
     const GQuark dbus_error = calls.g_dbus_error_quark();
     if (g_error_matches(error, dbus_error, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
         g_error_matches(error, dbus_error, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
@@ -137,8 +141,8 @@ void settle_with_error(Lookup& lookup, GError* error) {
 }
 
 void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
-    const Libsecret& calls = libsecret();
     auto* lookup = static_cast<Lookup*>(data);
+    const Libsecret& calls = lookup->calls;
     GError* error = nullptr;
     GList* items = calls.secret_service_search_finish(reinterpret_cast<SecretService*>(source), result, &error);
     if (error) {
@@ -175,8 +179,8 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void on_opened(GObject*, GAsyncResult* result, gpointer data) {
-    const Libsecret& calls = libsecret();
     auto* lookup = static_cast<Lookup*>(data);
+    const Libsecret& calls = lookup->calls;
     GError* error = nullptr;
     lookup->service = calls.secret_service_open_finish(result, &error);
     if (error || lookup->service == nullptr) {
@@ -193,8 +197,8 @@ void on_opened(GObject*, GAsyncResult* result, gpointer data) {
 
 // The session bus comes first: without one there is no store at all.
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
-    const Libsecret& calls = libsecret();
     auto* lookup = static_cast<Lookup*>(data);
+    const Libsecret& calls = lookup->calls;
     GError* error = nullptr;
     lookup->bus = calls.g_bus_get_finish(result, &error);
     if (error || lookup->bus == nullptr) {
@@ -240,7 +244,7 @@ std::optional<std::string> read_credential(const std::string& service, const std
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
 
-    auto* lookup = new Lookup;
+    auto* lookup = new Lookup(calls);
     lookup->cancellable = calls.g_cancellable_new();
     lookup->attributes =
         calls.secret_attributes_build(generic_schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
