@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -137,17 +138,6 @@ std::optional<QVariant> stored_value(const QSettings& settings, const QString& k
     return settings.value(key);
 }
 
-std::optional<Json> read_scalar(const QSettings& settings, const ScalarKey& key) {
-    return scalar_value(stored_value(settings, QString::fromLatin1(key.name)), key);
-}
-
-// The stored account list text, or nothing when the stored value is not text.
-std::optional<std::string> stored_accounts_text(const QSettings& settings) {
-    const QVariant value = settings.value(ACCOUNTS_JSON_KEY, QStringLiteral("[]"));
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString().toStdString();
-}
 
 // The stored account list as text whatever kind of value the store hands back: a hand-edited
 // file with the list unquoted reads back as a list of texts, split at the commas (and without the
@@ -287,6 +277,86 @@ QVariant json_to_setting(const Json& value) {
     return value_text(value);
 }
 
+#ifndef Q_OS_WIN
+// The file's bytes, or nothing when it is missing or cannot be read whole.
+std::optional<QByteArray> readable_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// Whether the file holds exactly these bytes. Read piece by piece: the store can be large, and
+// this is asked at every save.
+bool file_holds(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    constexpr qsizetype piece = 64 * 1024;
+    std::vector<char> buffer(piece);
+    qsizetype at = 0;
+    for (;;) {
+        const qint64 count = file.read(buffer.data(), piece);
+        if (count < 0 || at + count > bytes.size())
+            return false;
+        if (count == 0)
+            return at == bytes.size();
+        if (std::memcmp(buffer.data(), bytes.constData() + at, size_t(count)) != 0)
+            return false;
+        at += count;
+    }
+}
+
+// The text of the store's file that this process last read or wrote, with the values Qt reads
+// from it: a save that finds the file still holding that text does not read it again.
+struct KnownStoreFile {
+    QString path;
+    QByteArray bytes;
+    QMap<QString, QVariant> values;
+};
+
+KnownStoreFile& last_known_file() {
+    static KnownStoreFile file;
+    return file;
+}
+#endif
+
+// The store's values as the load reads them. Elsewhere than on Windows the file is read in one
+// pass when it has the plain form the program writes (see settings_file_values). A key that file
+// does not hold, and a file of any other form, are read through Qt's settings object, which also
+// looks in the files it falls back on.
+class StoredValues {
+public:
+    explicit StoredValues(const QSettings& settings) : settings_(settings) {
+#ifndef Q_OS_WIN
+        const QString path = settings.fileName();
+        std::optional<QByteArray> bytes = readable_bytes(path);
+        if (!bytes || bytes->isEmpty())
+            return;
+        file_values_ = settings_file_values(*bytes);
+        if (file_values_)
+            last_known_file() = KnownStoreFile{path, std::move(*bytes), *file_values_};
+#endif
+    }
+
+    // The value stored under key, or nothing when the store has none.
+    std::optional<QVariant> value(const QString& key) const {
+        if (file_values_) {
+            const auto it = file_values_->constFind(key);
+            if (it != file_values_->cend())
+                return *it;
+        }
+        return stored_value(settings_, key);
+    }
+
+private:
+    const QSettings& settings_;
+    std::optional<QMap<QString, QVariant>> file_values_;
+};
+
 // One save: the store's values as they stand, the changes collected, then written in one step.
 // On Windows the store is the registry, written through Qt's settings object, key by key. Elsewhere
 // it is the INI file, which the program writes itself (see settings_file.h): the whole text, or
@@ -307,11 +377,19 @@ public:
         // Parsing a large store costs more than all the rest of a save, so the values of the text
         // this process wrote last are kept and used while the file still holds that text.
         // The file is read once: its bytes also tell the commit whether the new text differs.
-        file_bytes_ = readable_bytes(settings.fileName());
-        const WrittenStore& last = last_written();
-        if (!last.path.isEmpty() && last.path == settings.fileName() && file_bytes_ == last.bytes) {
+        const QString path = settings.fileName();
+        const KnownStoreFile& last = last_known_file();
+        if (!last.path.isEmpty() && last.path == path && file_holds(path, last.bytes)) {
+            file_bytes_ = last.bytes;
             values_ = last.values;
             return;
+        }
+        file_bytes_ = readable_bytes(path);
+        if (file_bytes_) {
+            if (std::optional<QMap<QString, QVariant>> values = settings_file_values(*file_bytes_)) {
+                values_ = std::move(*values);
+                return;
+            }
         }
         const QSettings file(settings.fileName(), QSettings::IniFormat);
         for (const QString& key : file.allKeys())
@@ -374,8 +452,8 @@ public:
         for (auto it = values_.cbegin(); it != values_.cend(); ++it)
             entries.append({it.key(), it.value()});
         const QByteArray text = settings_file_text(entries);
-        WrittenStore& last = last_written();
-        last = WrittenStore();
+        KnownStoreFile& last = last_known_file();
+        last = KnownStoreFile();
         if (text != (file_bytes_ ? *file_bytes_ : file_bytes_or_empty(path))) {
             write_settings_file(path, text);
             // The window's settings object reads the new file at once (it never writes it itself).
@@ -422,17 +500,6 @@ private:
         throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
     }
 
-    // The file's bytes, or nothing when it is missing or cannot be read whole.
-    static std::optional<QByteArray> readable_bytes(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return std::nullopt;
-        return bytes;
-    }
-
     // Whether the store already holds value as Qt reads it back from the text a save writes for it.
     static bool holds(const std::optional<QVariant>& stored, const QVariant& value) {
         if (!stored)
@@ -441,21 +508,10 @@ private:
         return read_back && read_back->metaType() == stored->metaType() && *read_back == *stored;
     }
 
-    // The text a save left in the file, with the values Qt reads from it.
-    struct WrittenStore {
-        QString path;
-        QByteArray bytes;
-        QMap<QString, QVariant> values;
-    };
-    static WrittenStore& last_written() {
-        static WrittenStore store;
-        return store;
-    }
-
     // Keeps the values as Qt reads them back from text, when every one of them is a kind whose
     // reading is known and every key is a plain name.
     void remember(const QString& path, const QByteArray& text) const {
-        WrittenStore written{path, text, {}};
+        KnownStoreFile written{path, text, {}};
         static const QRegularExpression plain_key(QStringLiteral("^[A-Za-z0-9_]+$"));
         for (auto it = values_.cbegin(); it != values_.cend(); ++it) {
             const std::optional<QVariant> read_back = settings_value_read_back(it.value());
@@ -464,7 +520,7 @@ private:
             written.values.insert(it.key(), *read_back);
         }
         if (!text.isEmpty())
-            last_written() = std::move(written);
+            last_known_file() = std::move(written);
     }
 
     QMap<QString, QVariant> values_;
@@ -523,13 +579,18 @@ bool folder_has_client(const QString& folder) {
 const Json& DezeVazavuze::load_config() {
     // The stored list as this window read it: a later save that finds another text there knows
     // that someone else wrote it since.
-    _accounts_text_seen = accounts_text_form(stored_value(settings, ACCOUNTS_JSON_KEY));
+    const StoredValues stored(settings);
+    const std::optional<QVariant> stored_list = stored.value(ACCOUNTS_JSON_KEY);
+    _accounts_text_seen = accounts_text_form(stored_list);
 
-    // The stored list. Anything the program cannot use yields an empty list here.
+    // The stored list (an empty one when there is none). Anything the program cannot use yields
+    // an empty list here.
     Json accounts = Json::array();
     bool unreadable = false;
-    if (const std::optional<std::string> text = stored_accounts_text(settings)) {
-        ParsedAccounts parsed = parse_accounts_json(*text);
+    const bool list_is_text = !stored_list || stored_list->typeId() == QMetaType::QString;
+    if (list_is_text) {
+        const QByteArray text = stored_list ? stored_list->toString().toUtf8() : QByteArrayLiteral("[]");
+        ParsedAccounts parsed = parse_accounts_json(std::string_view(text.constData(), std::size_t(text.size())));
         if (parsed.state == AccountsTextState::unparsable)
             console_line(QStringLiteral("[WARN] Eroare la parsarea JSON pentru conturi. Folosim o listă goală."));
         else if (parsed.state == AccountsTextState::not_a_list)
@@ -561,11 +622,10 @@ const Json& DezeVazavuze::load_config() {
     }
 
     // The older form: a list of maps under `accounts`, taken over only when the new list is empty.
-    if (accounts.empty() && settings.contains(OLD_ACCOUNTS_KEY)) {
+    if (const std::optional<QVariant> old_accounts = accounts.empty() ? stored.value(OLD_ACCOUNTS_KEY) : std::nullopt) {
         console_line(QStringLiteral("[INFO] Se migrează conturile din formatul vechi."));
-        const QVariant old_accounts = settings.value(OLD_ACCOUNTS_KEY, QVariantList());
-        if (is_list_variant(old_accounts))
-            accounts = variant_to_json(old_accounts);
+        if (is_list_variant(*old_accounts))
+            accounts = variant_to_json(*old_accounts);
     }
     const bool older_list_shown = unreadable && !accounts.empty();
 
@@ -575,7 +635,7 @@ const Json& DezeVazavuze::load_config() {
     for (const ScalarKey& key : scalar_keys()) {
         if (std::string_view(key.name) == config_key::delay)
             loaded[config_key::accounts] = Json::array();
-        loaded[key.name] = read_scalar(settings, key).value_or(key.fallback);
+        loaded[key.name] = scalar_value(stored.value(QString::fromLatin1(key.name)), key).value_or(key.fallback);
     }
     loaded[config_key::accounts] = std::move(accounts);
     config = std::move(loaded);

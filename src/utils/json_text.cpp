@@ -8,7 +8,7 @@
 
 QString value_text(const Json& value) {
     if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
+        return QString::fromStdString(value.get_ref<const std::string&>());
     if (value.is_null())
         return QString();
     return QString::fromStdString(value.dump());
@@ -32,9 +32,10 @@ bool has_field(const Json& record, const char* key) {
 }
 
 QString field_text(const Json& record, const char* key, const QString& missing) {
-    if (!has_field(record, key))
+    if (!record.is_object())
         return missing;
-    return value_text(record.at(key));
+    const auto it = record.find(key);
+    return it == record.end() ? missing : value_text(*it);
 }
 
 namespace {
@@ -159,7 +160,7 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end, char
 // ends the text at a NUL byte) and anything malformed make it give up, and nlohmann's parser decides.
 class FastReader {
 public:
-    explicit FastReader(const std::string& text)
+    explicit FastReader(std::string_view text)
         : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
 
     bool document(Json& out) {
@@ -434,8 +435,16 @@ public:
         p_ += count;
     }
     void append(std::size_t count, char c) {
-        for (std::size_t i = 0; i < count && same_; ++i)
-            append(&c, 1);
+        if (!same_ || std::size_t(end_ - p_) < count) {
+            same_ = false;
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (p_[i].unicode() != static_cast<unsigned char>(c)) {
+                same_ = false;
+                return;
+            }
+        p_ += count;
     }
     TextComparison& operator+=(char c) {
         append(&c, 1);
@@ -612,7 +621,7 @@ private:
 
 } // namespace
 
-std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(const std::string& text) {
+std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(std::string_view text) {
     Json document;
     if (!FastReader(text).document(document))
         return std::nullopt;
@@ -624,7 +633,7 @@ std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(const s
     return result;
 }
 
-ParsedAccounts json_text_detail::nlohmann_parse_accounts_json(const std::string& text) {
+ParsedAccounts json_text_detail::nlohmann_parse_accounts_json(std::string_view text) {
     ParsedAccounts result;
     Json document;
     KeepingSax sax(document);
@@ -646,7 +655,7 @@ ParsedAccounts json_text_detail::nlohmann_parse_accounts_json(const std::string&
     return result;
 }
 
-ParsedAccounts parse_accounts_json(const std::string& text) {
+ParsedAccounts parse_accounts_json(std::string_view text) {
     if (std::optional<ParsedAccounts> fast = json_text_detail::fast_parse_accounts_json(text))
         return std::move(*fast);
     return json_text_detail::nlohmann_parse_accounts_json(text);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The configuration mapping and its account records keep their key order (ordered_json).
 using Json = nlohmann::ordered_json;
@@ -42,7 +43,7 @@ struct ParsedAccounts {
 // number beyond 64 bits (it would change its kind or value), and nesting deeper than
 // MAX_JSON_DEPTH (writing it back would exhaust the stack). A single-pass reader takes the common
 // text; whatever it is not sure of goes to nlohmann's parser, which decides as before.
-ParsedAccounts parse_accounts_json(const std::string& text);
+ParsedAccounts parse_accounts_json(std::string_view text);
 inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 
 // A yes/no setting of the configuration: absent counts as on; a number is on unless 0, a text
@@ -63,9 +64,9 @@ bool is_accounts_json_text(const Json& accounts, const QString& text);
 namespace json_text_detail {
 
 // The fast reader alone: nothing where it leaves the text to nlohmann.
-std::optional<ParsedAccounts> fast_parse_accounts_json(const std::string& text);
+std::optional<ParsedAccounts> fast_parse_accounts_json(std::string_view text);
 // nlohmann's parser with the checks above.
-ParsedAccounts nlohmann_parse_accounts_json(const std::string& text);
+ParsedAccounts nlohmann_parse_accounts_json(std::string_view text);
 // The fast writer alone: nothing where it leaves the value to nlohmann's dump.
 std::optional<std::string> fast_accounts_json_text(const Json& accounts);
 // Equal, and of the same kind at every place: nlohmann's == takes 1 (unsigned), 1 (signed) and 1.0

@@ -10,9 +10,12 @@
 #include <QRect>
 #include <QSaveFile>
 #include <QSize>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +23,10 @@
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -253,6 +260,174 @@ void append_value(const QVariant& value, QByteArray& out) {
     append_escaped_string(value_string(value), out);
 }
 
+// The character an escape of the plain form stands for (the backslash and the letter after it),
+// or 0 for every other escape: Qt knows more, which are left to its own reader.
+char16_t plain_escape(char letter) {
+    switch (letter) {
+    case 'a':
+        return u'\a';
+    case 'b':
+        return u'\b';
+    case 'f':
+        return u'\f';
+    case 'n':
+        return u'\n';
+    case 'r':
+        return u'\r';
+    case 't':
+        return u'\t';
+    case 'v':
+        return u'\v';
+    case '"':
+        return u'"';
+    case '\\':
+        return u'\\';
+    default:
+        return 0;
+    }
+}
+
+// The ASCII characters that stand for themselves in a value, within double quotes and without.
+constexpr std::array<bool, 256> plain_bytes(bool quoted) {
+    std::array<bool, 256> plain{};
+    for (int ch = 0x20; ch < 0x80; ++ch)
+        plain[ch] = ch != '\\' && ch != '"' && (quoted || (ch != ',' && ch != ';' && ch != '='));
+    return plain;
+}
+constexpr std::array<bool, 256> plain_quoted_bytes = plain_bytes(true);
+constexpr std::array<bool, 256> plain_unquoted_bytes = plain_bytes(false);
+
+// Copies the run of plain bytes at the start of the `length` bytes at `from`, widened, to `to`,
+// which has room for `length` characters, and returns its length. Sixteen bytes are looked at
+// and copied at a time where the processor can: the account list is one value of megabytes.
+qsizetype copy_plain_run(const uchar* from, qsizetype length, char16_t* to, bool quoted) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i below_space = _mm_set1_epi8(0x20); // signed: also every byte from 0x80 on
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        __m128i special = _mm_or_si128(_mm_cmplt_epi8(chunk, below_space),
+                                       _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
+        if (!quoted)
+            special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(chunk, comma),
+                                                         _mm_or_si128(_mm_cmpeq_epi8(chunk, semicolon),
+                                                                      _mm_cmpeq_epi8(chunk, equals))));
+        // All sixteen are written; only those before the first special byte count.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(chunk, zero));
+        if (const int mask = _mm_movemask_epi8(special); mask != 0)
+            return i + std::countr_zero(unsigned(mask));
+    }
+#endif
+    const std::array<bool, 256>& plain = quoted ? plain_quoted_bytes : plain_unquoted_bytes;
+    for (; i < length && plain[from[i]]; ++i)
+        to[i] = from[i];
+    return i;
+}
+
+// One value as Qt reads it: the text after the key's '=' up to the end of its line. Nothing for a
+// value outside the plain form: raw control characters, an escape of another kind, quotes that do
+// not enclose the whole value, a value Qt would split into a list or cut at a comment, spaces Qt
+// would trim, a byte order mark or text that is no UTF-8, and "@" forms other than "@Invalid()".
+std::optional<QVariant> plain_value(QByteArrayView raw) {
+    // An empty value reads back as a null text.
+    if (raw.isEmpty())
+        return QVariant(QString());
+    const bool quoted = raw.front() == '"';
+    if (quoted) {
+        if (raw.size() < 3 || raw.back() != '"')
+            return std::nullopt;
+        raw = raw.sliced(1, raw.size() - 2);
+    } else if (raw.front() == ' ' || raw.front() == '\t' || raw.back() == ' ' || raw.back() == '\t') {
+        return std::nullopt;
+    }
+
+    // The characters, with the runs between escapes copied whole. Escapes only ever make the
+    // text shorter, so the raw length is room enough.
+    QString text(raw.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    qsizetype size = 0;
+    bool ascii = true;
+    const uchar* bytes = reinterpret_cast<const uchar*>(raw.data());
+    const qsizetype length = raw.size();
+    qsizetype i = 0;
+    while (i < length) {
+        const qsizetype run = copy_plain_run(bytes + i, length - i, out + size, quoted);
+        i += run;
+        size += run;
+        if (i == length)
+            break;
+        const uchar ch = bytes[i];
+        if (ch == '\\') {
+            const char16_t escaped = i + 1 < length ? plain_escape(char(bytes[i + 1])) : 0;
+            if (escaped == 0)
+                return std::nullopt;
+            out[size++] = escaped;
+            i += 2;
+            continue;
+        }
+        if (ch < 0x80)
+            return std::nullopt;
+        // A byte of a longer UTF-8 sequence, kept as it is until the decoding below.
+        ascii = false;
+        out[size++] = ch;
+        ++i;
+    }
+    text.truncate(size);
+    if (!ascii) {
+        // The escapes stand for ASCII characters, so the decoding of the whole text is the
+        // decoding of the runs between them that Qt does, as long as the text is valid UTF-8.
+        // Qt's decoder drops a byte order mark at the start, so one anywhere is left to Qt.
+        const QByteArray utf8 = text.toLatin1();
+        if (utf8.contains("\xEF\xBB\xBF"))
+            return std::nullopt;
+        QStringDecoder from_utf8(QStringDecoder::Utf8);
+        text = from_utf8(utf8);
+        if (from_utf8.hasError())
+            return std::nullopt;
+    }
+    if (text.startsWith(QLatin1Char('@'))) {
+        if (text == QLatin1String("@Invalid()"))
+            return QVariant();
+        return std::nullopt;
+    }
+    return QVariant(text);
+}
+
+bool is_plain_key_character(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+}
+
+// Whether the text holds U+0000 or a surrogate. The store's values can be megabytes long, so the
+// characters are looked at in blocks that the compiler can check side by side.
+bool holds_surrogate_or_nul(QStringView text) {
+    const char16_t* chars = text.utf16();
+    const qsizetype length = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i surrogate_bits = _mm_set1_epi16(short(0xf800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xd800));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= length; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        const __m128i odd = _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, surrogate_bits), surrogate),
+                                         _mm_cmpeq_epi16(chunk, zero));
+        if (_mm_movemask_epi8(odd) != 0)
+            return true;
+    }
+#endif
+    for (; i < length; ++i)
+        if (chars[i] == 0 || (chars[i] & 0xf800) == 0xd800)
+            return true;
+    return false;
+}
+
 [[noreturn]] void fail(const QString& path, const QString& reason) {
     throw std::runtime_error(QDir::toNativeSeparators(path).toStdString() + ": " + reason.toStdString());
 }
@@ -301,9 +476,7 @@ std::optional<QVariant> settings_value_read_back(const QVariant& value) {
         if (text.isEmpty())
             return QVariant(QString());
         // A lone surrogate reads back as U+FFFD, a text holding U+0000 in another form.
-        const auto surrogate_or_nul = [](QChar ch) { return ch.isNull() || ch.isSurrogate(); };
-        if (std::any_of(text.cbegin(), text.cend(), surrogate_or_nul) &&
-            (!text.isValidUtf16() || text.contains(QChar::Null)))
+        if (holds_surrogate_or_nul(text) && (!text.isValidUtf16() || text.contains(QChar::Null)))
             return std::nullopt;
         return QVariant(text);
     }
@@ -317,6 +490,35 @@ std::optional<QVariant> settings_value_read_back(const QVariant& value) {
     default:
         return std::nullopt;
     }
+}
+
+std::optional<QMap<QString, QVariant>> settings_file_values(QByteArrayView text) {
+    QMap<QString, QVariant> values;
+    if (text.isEmpty())
+        return values;
+    static constexpr QByteArrayView header("[General]\n");
+    if (!text.startsWith(header))
+        return std::nullopt;
+    qsizetype at = header.size();
+    while (at < text.size()) {
+        const qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            return std::nullopt;
+        qsizetype equals = at;
+        while (equals < end && is_plain_key_character(text[equals]))
+            ++equals;
+        if (equals == at || equals == end || text[equals] != '=')
+            return std::nullopt;
+        const QString key = QString::fromLatin1(text.sliced(at, equals - at));
+        if (values.contains(key))
+            return std::nullopt;
+        std::optional<QVariant> value = plain_value(text.sliced(equals + 1, end - equals - 1));
+        if (!value)
+            return std::nullopt;
+        values.insert(key, std::move(*value));
+        at = end + 1;
+    }
+    return values;
 }
 
 void write_settings_file(const QString& path, const QByteArray& bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -29,6 +31,13 @@ QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values)
 // (numbers and booleans come back as their text), or nothing for a kind of value this does not
 // know the answer for.
 std::optional<QVariant> settings_value_read_back(const QVariant& value);
+
+// The values Qt's settings store reads from an INI text, by key, when the text has the plain form
+// the program writes: one [General] section of keys made of ASCII letters, digits and '_', each
+// value a text (in double quotes or not) with only the simple escapes, or "@Invalid()". Nothing
+// for any other text, which Qt's own reader is then left to read. Qt's reader splits the whole
+// section into many small pieces; this one reads a text of the plain form in one pass.
+std::optional<QMap<QString, QVariant>> settings_file_values(QByteArrayView text);
 
 // Replaces the file with `bytes`: a temporary file beside it, every write, the flush and the sync
 // to disk checked, then renamed over it. Throws with the reason when any step fails; the file is
