@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -330,7 +331,7 @@ KnownStoreFile& last_known_file() {
 // looks in the files it falls back on.
 class StoredValues {
 public:
-    explicit StoredValues(const QSettings& settings) : settings_(settings) {
+    explicit StoredValues(const SettingsStore& settings) : settings_(settings) {
 #ifndef Q_OS_WIN
         const QString path = settings.fileName();
         std::optional<QByteArray> bytes = readable_bytes(path);
@@ -349,11 +350,11 @@ public:
             if (it != file_values_->cend())
                 return *it;
         }
-        return stored_value(settings_, key);
+        return stored_value(settings_.qt(), key);
     }
 
 private:
-    const QSettings& settings_;
+    const SettingsStore& settings_;
     std::optional<QMap<QString, QVariant>> file_values_;
 };
 
@@ -364,15 +365,16 @@ private:
 // text is what the file already holds.
 class StoreSave {
 public:
-    explicit StoreSave(QSettings& settings) : settings_(settings) {
+    explicit StoreSave(SettingsStore& settings) : settings_(settings) {
 #ifdef Q_OS_WIN
         // Qt keeps the first error of a settings object for the object's whole life: once a write
         // has failed, the window's store reports that failure after every later flush too, so it
         // can no longer tell whether this save reached the registry. Such a save goes through a
         // fresh object of the same store, whose status is this save's own.
-        if (settings.status() != QSettings::NoError)
-            fresh_store_.emplace(settings.format(), settings.scope(), settings.organizationName(),
-                                 settings.applicationName());
+        const QSettings& window_store = settings.qt();
+        if (window_store.status() != QSettings::NoError)
+            fresh_store_.emplace(window_store.format(), window_store.scope(), window_store.organizationName(),
+                                 window_store.applicationName());
 #else
         // Parsing a large store costs more than all the rest of a save, so the values of the text
         // this process wrote last are kept and used while the file still holds that text.
@@ -456,8 +458,9 @@ public:
         last = KnownStoreFile();
         if (text != (file_bytes_ ? *file_bytes_ : file_bytes_or_empty(path))) {
             write_settings_file(path, text);
-            // The window's settings object reads the new file at once (it never writes it itself).
-            settings_.sync();
+            // Qt's settings object of the window, once made, reads the new file at once (it never
+            // writes it itself).
+            settings_.reread();
         }
         remember(path, text);
 #endif
@@ -466,7 +469,7 @@ public:
 private:
 #ifdef Q_OS_WIN
     QSettings& store() const {
-        return fresh_store_ ? *fresh_store_ : settings_;
+        return fresh_store_ ? *fresh_store_ : settings_.qt();
     }
 
     // Whether the registry already holds value as Qt would write it: booleans and numbers other
@@ -527,7 +530,7 @@ private:
     std::optional<QByteArray> file_bytes_;
     bool changed_ = false;
 #endif
-    QSettings& settings_;
+    SettingsStore& settings_;
 };
 
 } // namespace
@@ -854,18 +857,23 @@ void DezeVazavuze::refresh_account_list() {
         quiet_model.unblock();
         account_table->setRowCount(count);
         quiet_model.reblock();
+        std::array<QTableWidgetItem, 5> new_cells;
+        for (int column = 0; column < 5; ++column) {
+            new_cells[column].setTextAlignment(column_alignment(column));
+            if (column == 0 || column == 4)
+                new_cells[column].setFlags(new_cells[column].flags() & ~Qt::ItemIsEditable);
+        }
         for (int row = 0; row < count; ++row) {
             const Json& record = accounts[std::size_t(row)];
             for (int column = 0; column < 5; ++column) {
                 const QString text = column_text(record, row, column, config);
                 QTableWidgetItem* item = row < rows_before ? account_table->item(row, column) : nullptr;
                 if (item == nullptr) {
-                    // A new cell gets its text before it goes into the table. An empty text is not
-                    // set at all, as before.
-                    item = text.isEmpty() ? new QTableWidgetItem : new QTableWidgetItem(text);
-                    item->setTextAlignment(column_alignment(column));
-                    if (column == 0 || column == 4)
-                        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                    // A new cell is a copy of its column's first cell (its alignment and flags), and
+                    // gets its text before it goes into the table. An empty text is not set at all.
+                    item = new QTableWidgetItem(new_cells[column]);
+                    if (!text.isEmpty())
+                        item->setText(text);
                     account_table->setItem(row, column, item);
                     cell_changed(row, column);
                     if (column != 1 && !text.isEmpty())

@@ -3,6 +3,7 @@
 #include "theme.h"
 #include "utils/json_text.h"
 #include "utils/server_status.h"
+#include "utils/settings_file.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -56,7 +57,7 @@ public:
     ~DezeVazavuze() override;
 
     // --- members set by the constructor
-    QSettings settings;
+    SettingsStore settings;
     Json config;
     bool is_window_active = true;
     bool _server_query_inflight = false;

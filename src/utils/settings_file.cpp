@@ -547,3 +547,40 @@ void write_settings_file(const QString& path, const QByteArray& bytes) {
     if (!file.commit())
         fail(path, file.errorString());
 }
+
+SettingsStore::SettingsStore(const QString& organization, const QString& application)
+    : organization_(organization), application_(application) {
+#ifdef Q_OS_WIN
+    file_name_ = qt().fileName();
+#else
+    // Qt keeps the files of an organisation's applications side by side, each named after its
+    // application. Asked about another application of the same organisation, which has no file,
+    // Qt tells where this one's file is without reading it.
+    const QString other = application + QStringLiteral(".location");
+    const QString other_file = QSettings(organization, other).fileName();
+    const QString other_name = QLatin1Char('/') + other + QStringLiteral(".conf");
+    if (other_file.endsWith(other_name))
+        file_name_ = other_file.chopped(other_name.size() - 1) + application + QStringLiteral(".conf");
+    else
+        file_name_ = qt().fileName();
+#endif
+}
+
+QString SettingsStore::fileName() const {
+    return file_name_;
+}
+
+QSettings& SettingsStore::qt() const {
+    if (!qt_)
+        qt_.emplace(organization_, application_);
+    return *qt_;
+}
+
+bool SettingsStore::qt_made() const {
+    return qt_.has_value();
+}
+
+void SettingsStore::reread() const {
+    if (qt_)
+        qt_->sync();
+}

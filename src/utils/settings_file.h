@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QMap>
+#include <QSettings>
 #include <QString>
 #include <QVariant>
 
@@ -44,3 +45,27 @@ std::optional<QMap<QString, QVariant>> settings_file_values(QByteArrayView text)
 // then as it was. Every version of the file gets a later modification time than the one it
 // replaces, so that Qt's settings objects in this process, which look at size and time, read it.
 void write_settings_file(const QString& path, const QByteArray& bytes);
+
+// The program's settings store: Qt's settings object of an organisation and an application. Qt's
+// object reads its whole file when it is made. Elsewhere than on Windows the program reads and
+// writes that file itself, so there Qt's object is made only when a value has to be read through it
+// (a key the file does not hold, or a file of a form the program does not read itself).
+class SettingsStore {
+public:
+    SettingsStore(const QString& organization, const QString& application);
+
+    // The store's file (on Windows its registry key), as Qt's settings object names it.
+    QString fileName() const;
+    // Qt's settings object of the store, made at the first call.
+    QSettings& qt() const;
+    // Whether Qt's settings object has been made.
+    bool qt_made() const;
+    // Qt's settings object, once made, reads the file again: after the program wrote it.
+    void reread() const;
+
+private:
+    QString organization_;
+    QString application_;
+    QString file_name_;
+    mutable std::optional<QSettings> qt_;
+};
