@@ -3,6 +3,8 @@
 // fast reader and writer agree with nlohmann's wherever they take the text or value.
 #include "utils/json_text.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ParsedAccounts reference = json_text_detail::nlohmann_parse_accounts_json(input);
     if (parsed.state != reference.state || !json_text_detail::same_document(parsed.accounts, reference.accounts))
         std::abort();
+    // As the load reads it: the text in UTF-16, read as its UTF-8 form.
+    const QString wide = QString::fromUtf8(input.data(), qsizetype(input.size()));
+    const std::string wide_utf8 = wide.toStdString();
+    const ParsedAccounts wide_reference = json_text_detail::nlohmann_parse_accounts_json(wide_utf8);
+    const ParsedAccounts wide_parsed = parse_accounts_json(QStringView(wide));
+    if (wide_parsed.state != wide_reference.state ||
+        !json_text_detail::same_document(wide_parsed.accounts, wide_reference.accounts))
+        std::abort();
+    if (const auto wide_fast = json_text_detail::fast_parse_accounts_json(QStringView(wide))) {
+        for (const QChar c : wide)
+            if (c.unicode() >= 0x80)
+                std::abort();
+        if (wide_fast->state != wide_reference.state ||
+            !json_text_detail::same_document(wide_fast->accounts, wide_reference.accounts))
+            std::abort();
+    }
     if (parsed.state != AccountsTextState::list) {
         if (!parsed.accounts.is_array() || !parsed.accounts.empty())
             std::abort();

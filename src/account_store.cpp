@@ -139,7 +139,6 @@ std::optional<QVariant> stored_value(const QSettings& settings, const QString& k
     return settings.value(key);
 }
 
-
 // The stored account list as text whatever kind of value the store hands back: a hand-edited
 // file with the list unquoted reads back as a list of texts, split at the commas (and without the
 // quotes, which the reader took as its own), joined again here. Nothing when the value has no
@@ -592,8 +591,8 @@ const Json& DezeVazavuze::load_config() {
     bool unreadable = false;
     const bool list_is_text = !stored_list || stored_list->typeId() == QMetaType::QString;
     if (list_is_text) {
-        const QByteArray text = stored_list ? stored_list->toString().toUtf8() : QByteArrayLiteral("[]");
-        ParsedAccounts parsed = parse_accounts_json(std::string_view(text.constData(), std::size_t(text.size())));
+        ParsedAccounts parsed =
+            stored_list ? parse_accounts_json(stored_list->toString()) : parse_accounts_json(std::string_view("[]"));
         if (parsed.state == AccountsTextState::unparsable)
             console_line(QStringLiteral("[WARN] Eroare la parsarea JSON pentru conturi. Folosim o listă goală."));
         else if (parsed.state == AccountsTextState::not_a_list)

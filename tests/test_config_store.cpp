@@ -450,6 +450,72 @@ private Q_SLOTS:
         }
     }
 
+    // The store's file is the one Qt's settings object of the store names, also where the folder
+    // of the user's settings was moved; telling it makes no settings object.
+    void the_store_file_is_where_qt_keeps_it() {
+        const auto restore = qScopeGuard(
+            [&] { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env_->config_home()); });
+        for (const QString& folder : {env_->config_home(), env_->root() + QStringLiteral("/moved")}) {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+            const SettingsStore store(QStringLiteral("SampVantorel"), QStringLiteral("UserData"));
+            QCOMPARE(store.fileName(),
+                     QSettings(QStringLiteral("SampVantorel"), QStringLiteral("UserData")).fileName());
+            QVERIFY(store.fileName().startsWith(folder + QLatin1Char('/')));
+            QVERIFY(!store.qt_made());
+        }
+    }
+
+    // A store of the form the program writes is read without Qt's settings object, which reads a
+    // large file slowly; any other store through it, with what it reads from the files it falls
+    // back on where the store's file lacks a key. Either way the window holds what Qt reads.
+    void a_start_reads_the_store_as_qt_reads_it_data() {
+        QTest::addColumn<QByteArray>("comment");  // a line put after the section's name
+        QTest::addColumn<QByteArray>("org_file"); // the organisation's file, where Qt falls back
+        QTest::addColumn<bool>("theme_in_store"); // whether the store's file holds the colour
+        QTest::addColumn<QString>("theme");       // the colour the window holds
+        QTest::addColumn<bool>("qt_made");
+        const QByteArray org = "[General]\ntheme_color=#123456\n";
+        QTest::newRow("the program's own form") << QByteArray() << QByteArray() << true << "#abcdef" << false;
+        QTest::newRow("a comment") << QByteArray(";written by hand\n") << QByteArray() << true << "#abcdef" << true;
+        QTest::newRow("a key the file lacks") << QByteArray() << org << false << "#123456" << true;
+        QTest::newRow("a key both hold") << QByteArray() << org << true << "#abcdef" << false;
+    }
+    void a_start_reads_the_store_as_qt_reads_it() {
+        QFETCH(QByteArray, comment);
+        QFETCH(QByteArray, org_file);
+        QFETCH(bool, theme_in_store);
+        QFETCH(QString, theme);
+        QFETCH(bool, qt_made);
+        const Json accounts = Json::array(
+            {account_record(QStringLiteral("Ion_Popescu")), account_record(QStringLiteral("Maria, \"a\"; b=c"))});
+        write_store([&](QSettings& s) {
+            s.setValue(QStringLiteral("accounts_json"), QString::fromStdString(accounts.dump(4, ' ', true)));
+            s.setValue(QStringLiteral("samp_path"), QStringLiteral(" C:\\Jocuri\\GTA ș "));
+            s.setValue(QStringLiteral("delay"), 25);
+            s.setValue(QStringLiteral("auto_sleep"), false);
+            s.setValue(QStringLiteral("minimize_after_login"), true);
+            s.setValue(QStringLiteral("last_streak_date"), QVariant());
+            s.setValue(QStringLiteral("streak_count"), 3);
+            if (theme_in_store)
+                s.setValue(QStringLiteral("theme_color"), QStringLiteral("#abcdef"));
+        });
+        QByteArray text = file_bytes(env_->settings_file());
+        QVERIFY(text.startsWith("[General]\n"));
+        write_file(env_->settings_file(), text.insert(int(qstrlen("[General]\n")), comment));
+        if (!org_file.isEmpty())
+            write_file(QFileInfo(env_->settings_file()).path() + QStringLiteral(".conf"), org_file);
+
+        const DezeVazavuze window(at_fixed_time());
+        QCOMPARE(window.settings.qt_made(), qt_made);
+        QVERIFY(window.config["accounts"] == accounts);
+        QVERIFY(window.config["samp_path"] == Json(" C:\\Jocuri\\GTA ș "));
+        QVERIFY(window.config["delay"] == Json(25));
+        QVERIFY(window.config["auto_sleep"] == Json(false));
+        QVERIFY(window.config["minimize_after_login"] == Json(true));
+        QCOMPARE(QString::fromStdString(window.config["theme_color"].get<std::string>()), theme);
+        QCOMPARE(window.account_table->rowCount(), 2);
+    }
+
     // A save whose text does not fit on the disk leaves the stored file as it was, shows the
     // save-failure box, and the next save that fits writes what the window holds. The folder of
     // the store is a 64 KiB tmpfs in a mount namespace of this test process; a file fills it to

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -55,6 +56,24 @@ QByteArray parse_difference(const std::string& text) {
     const ParsedAccounts used = parse_accounts_json(text);
     if (used.state != reference.state || !same_document(used.accounts, reference.accounts))
         return "parse_accounts_json differs on " + shown(text);
+
+    // The same text as the load holds it, in UTF-16: read as its UTF-8 form. The UTF-16 reader
+    // takes ASCII text only, and there exactly what the byte reader takes.
+    const QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const std::string wide_utf8 = wide.toStdString();
+    const ParsedAccounts wide_reference = nlohmann_parse_accounts_json(wide_utf8);
+    const std::optional<ParsedAccounts> wide_fast = fast_parse_accounts_json(QStringView(wide));
+    const bool ascii = std::all_of(wide.cbegin(), wide.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (wide_fast && !ascii)
+        return "UTF-16 reader takes a text that is not ASCII: " + shown(text);
+    if (ascii && wide_fast.has_value() != fast_parse_accounts_json(wide_utf8).has_value())
+        return "UTF-16 reader and byte reader take different texts: " + shown(text);
+    if (wide_fast &&
+        (wide_fast->state != wide_reference.state || !same_document(wide_fast->accounts, wide_reference.accounts)))
+        return "UTF-16 reader differs on " + shown(text);
+    const ParsedAccounts wide_used = parse_accounts_json(QStringView(wide));
+    if (wide_used.state != wide_reference.state || !same_document(wide_used.accounts, wide_reference.accounts))
+        return "parse_accounts_json of UTF-16 differs on " + shown(text);
     return QByteArray();
 }
 
@@ -444,6 +463,12 @@ private Q_SLOTS:
             "[\"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"]",
             list, true);
         row("raw UTF-8 in a key", "[{\"\xc4\x83\": 1}]", list, true);
+        // Characters whose low byte is a quote or a digit, where an escape reads them.
+        row("escape of a character above ASCII", "[\"\\\xc4\xa2\"]", unparsable, false);
+        row("hexadecimal escape with a character above ASCII",
+            "[\"\\u00\xc4\xb0"
+            "1\"]",
+            unparsable, false);
         row("overlong 2 bytes", "[\"\xc0\x80\"]", unparsable, false);
         row("overlong C1", "[\"\xc1\xbf\"]", unparsable, false);
         row("overlong 3 bytes", "[\"\xe0\x9f\xbf\"]", unparsable, false);

@@ -1,10 +1,16 @@
 #include "utils/json_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 QString value_text(const Json& value) {
     if (value.is_string())
@@ -158,10 +164,13 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end, char
 // byte-order mark, a control character or a byte that is no well-formed UTF-8 in a string, a lone
 // surrogate escape, a repeated key, deep nesting, anything but white space after the value (nlohmann
 // ends the text at a NUL byte) and anything malformed make it give up, and nlohmann's parser decides.
-class FastReader {
+//
+// It reads the text as UTF-8 bytes or as UTF-16 units (Unit: unsigned char or char16_t). Read as
+// UTF-16 it takes only ASCII, where each unit is the byte it stands for, and gives up on any other
+// character, which the UTF-8 reading then decides.
+template <typename Unit> class FastReader {
 public:
-    explicit FastReader(std::string_view text)
-        : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+    FastReader(const Unit* text, std::size_t size) : p_(text), end_(text + size) {}
 
     bool document(Json& out) {
         skip_space();
@@ -223,7 +232,7 @@ private:
             skip_space();
             if (p_ == end_)
                 return false;
-            const unsigned char c = *p_++;
+            const Unit c = *p_++;
             if (c == ']')
                 return true;
             if (c != ',')
@@ -261,7 +270,7 @@ private:
             skip_space();
             if (p_ == end_)
                 return false;
-            const unsigned char c = *p_++;
+            const Unit c = *p_++;
             if (c == '}') {
                 last_mapping_size_ = fields.size();
                 return true;
@@ -275,37 +284,90 @@ private:
     // copied whole, escapes decoded.
     bool string(std::string& out) {
         ++p_;
-        const unsigned char* run = p_;
+        const Unit* run = p_;
         for (;;) {
-            while (p_ != end_ && PLAIN.in_text[*p_])
-                ++p_;
+            p_ = skip_plain(p_, end_);
             if (p_ == end_)
                 return false;
-            const unsigned char c = *p_;
+            const Unit c = *p_;
             if (c == '"') {
-                out.append(reinterpret_cast<const char*>(run), p_ - run);
+                append(out, run, p_);
                 ++p_;
                 return true;
             }
             if (c == '\\') {
-                out.append(reinterpret_cast<const char*>(run), p_ - run);
+                append(out, run, p_);
                 if (!escape(out))
                     return false;
                 run = p_;
                 continue;
             }
-            char32_t code_point;
-            const std::size_t length = c < 0x20 ? 0 : utf8_sequence(p_, end_, code_point);
-            if (length == 0)
+            if constexpr (sizeof(Unit) == 1) {
+                char32_t code_point;
+                const std::size_t length = c < 0x20 ? 0 : utf8_sequence(p_, end_, code_point);
+                if (length == 0)
+                    return false;
+                p_ += length;
+            } else {
                 return false;
-            p_ += length;
+            }
+        }
+    }
+
+    // The end of the run of plain characters from `p` on.
+    static const Unit* skip_plain(const Unit* p, const Unit* end) {
+        if constexpr (sizeof(Unit) == 1) {
+            while (p != end && PLAIN.in_text[*p])
+                ++p;
+        } else {
+#if defined(__SSE2__)
+            // Eight units at a time: below U+0020, above U+007F, a quote or a backslash ends the run.
+            const __m128i space = _mm_set1_epi16(0x20);
+            const __m128i del = _mm_set1_epi16(0x7f);
+            const __m128i quote = _mm_set1_epi16('"');
+            const __m128i backslash = _mm_set1_epi16('\\');
+            while (end - p >= 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                // Signed: the units from U+8000 on count as below U+0020.
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpgt_epi16(units, del)),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
+                if (const int mask = _mm_movemask_epi8(special); mask != 0)
+                    return p + std::countr_zero(unsigned(mask)) / 2;
+                p += 8;
+            }
+#endif
+            while (p != end && *p < 0x80 && PLAIN.in_text[*p])
+                ++p;
+        }
+        return p;
+    }
+
+    // Appends the characters from `from` to `to`: bytes as they are, UTF-16 units (only ASCII ones
+    // come here) as the bytes they stand for.
+    static void append(std::string& out, const Unit* from, const Unit* to) {
+        if constexpr (sizeof(Unit) == 1) {
+            out.append(reinterpret_cast<const char*>(from), std::size_t(to - from));
+        } else {
+            const std::size_t at = out.size();
+            out.resize(at + std::size_t(to - from));
+            char* bytes = out.data() + at;
+#if defined(__SSE2__)
+            for (; to - from >= 16; from += 16, bytes += 16) {
+                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(low, high));
+            }
+#endif
+            for (; from != to; ++from, ++bytes)
+                *bytes = static_cast<char>(*from);
         }
     }
 
     bool escape(std::string& out) {
         if (end_ - p_ < 2)
             return false;
-        const unsigned char c = p_[1];
+        const Unit c = p_[1];
         p_ += 2;
         switch (c) {
         case '"':
@@ -367,7 +429,7 @@ private:
         if (end_ - p_ < 4)
             return false;
         for (int i = 0; i < 4; ++i) {
-            const unsigned char c = *p_++;
+            const Unit c = *p_++;
             unsigned digit;
             if (c >= '0' && c <= '9')
                 digit = c - '0';
@@ -389,7 +451,7 @@ private:
         const bool negative = *p_ == '-';
         if (negative)
             ++p_;
-        const unsigned char* digits = p_;
+        const Unit* digits = p_;
         std::uint64_t value = 0;
         while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
             value = value * 10 + (*p_++ - '0');
@@ -405,14 +467,17 @@ private:
 
     bool word(const char* text) {
         const std::size_t length = std::strlen(text);
-        if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, text, length) != 0)
+        if (static_cast<std::size_t>(end_ - p_) < length)
             return false;
+        for (std::size_t i = 0; i < length; ++i)
+            if (p_[i] != static_cast<unsigned char>(text[i]))
+                return false;
         p_ += length;
         return true;
     }
 
-    const unsigned char* p_;
-    const unsigned char* end_;
+    const Unit* p_;
+    const Unit* end_;
     std::size_t last_mapping_size_ = 0;
 };
 
@@ -621,9 +686,11 @@ private:
 
 } // namespace
 
-std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(std::string_view text) {
+namespace {
+
+template <typename Unit> std::optional<ParsedAccounts> fast_parse(const Unit* text, std::size_t size) {
     Json document;
-    if (!FastReader(text).document(document))
+    if (!FastReader<Unit>(text, size).document(document))
         return std::nullopt;
     ParsedAccounts result;
     if (!document.is_array())
@@ -631,6 +698,16 @@ std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(std::st
     else
         result.accounts = std::move(document);
     return result;
+}
+
+} // namespace
+
+std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(std::string_view text) {
+    return fast_parse(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+std::optional<ParsedAccounts> json_text_detail::fast_parse_accounts_json(QStringView text) {
+    return fast_parse(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
 
 ParsedAccounts json_text_detail::nlohmann_parse_accounts_json(std::string_view text) {
@@ -659,6 +736,13 @@ ParsedAccounts parse_accounts_json(std::string_view text) {
     if (std::optional<ParsedAccounts> fast = json_text_detail::fast_parse_accounts_json(text))
         return std::move(*fast);
     return json_text_detail::nlohmann_parse_accounts_json(text);
+}
+
+ParsedAccounts parse_accounts_json(QStringView text) {
+    if (std::optional<ParsedAccounts> fast = json_text_detail::fast_parse_accounts_json(text))
+        return std::move(*fast);
+    const QByteArray utf8 = text.toUtf8();
+    return parse_accounts_json(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 std::optional<std::string> json_text_detail::fast_accounts_json_text(const Json& accounts) {

@@ -44,6 +44,8 @@ struct ParsedAccounts {
 // MAX_JSON_DEPTH (writing it back would exhaust the stack). A single-pass reader takes the common
 // text; whatever it is not sure of goes to nlohmann's parser, which decides as before.
 ParsedAccounts parse_accounts_json(std::string_view text);
+// The same for the text held as UTF-16: the reading of its UTF-8 form.
+ParsedAccounts parse_accounts_json(QStringView text);
 inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 
 // A yes/no setting of the configuration: absent counts as on; a number is on unless 0, a text
@@ -65,6 +67,8 @@ namespace json_text_detail {
 
 // The fast reader alone: nothing where it leaves the text to nlohmann.
 std::optional<ParsedAccounts> fast_parse_accounts_json(std::string_view text);
+// The same over UTF-16 units; it takes ASCII text only.
+std::optional<ParsedAccounts> fast_parse_accounts_json(QStringView text);
 // nlohmann's parser with the checks above.
 ParsedAccounts nlohmann_parse_accounts_json(std::string_view text);
 // The fast writer alone: nothing where it leaves the value to nlohmann's dump.

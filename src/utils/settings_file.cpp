@@ -315,9 +315,9 @@ qsizetype copy_plain_run(const uchar* from, qsizetype length, char16_t* to, bool
         __m128i special = _mm_or_si128(_mm_cmplt_epi8(chunk, below_space),
                                        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
         if (!quoted)
-            special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(chunk, comma),
-                                                         _mm_or_si128(_mm_cmpeq_epi8(chunk, semicolon),
-                                                                      _mm_cmpeq_epi8(chunk, equals))));
+            special = _mm_or_si128(
+                special, _mm_or_si128(_mm_cmpeq_epi8(chunk, comma),
+                                      _mm_or_si128(_mm_cmpeq_epi8(chunk, semicolon), _mm_cmpeq_epi8(chunk, equals))));
         // All sixteen are written; only those before the first special byte count.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(chunk, zero));
