@@ -697,9 +697,12 @@ void DezeVazavuze::save_config() {
         const std::optional<QString> found = accounts_text_form(store.stored(ACCOUNTS_JSON_KEY));
         // Most saves leave the list as it is stored (a setting, the day's streak): then the stored
         // text is the list's text, and the list is not written out again to be compared with it.
-        const QString text = found && is_accounts_json_text(accounts, *found)
-                                 ? *found
-                                 : QString::fromStdString(accounts_json_text(accounts));
+        // An edit changes the list's length by little: the room for the new text is made from the
+        // stored one's length.
+        const QString text =
+            found && is_accounts_json_text(accounts, *found)
+                ? *found
+                : accounts_json_utf16_text(accounts, found ? found->size() + found->size() / 16 + 4096 : 0);
         // A list the load could not read, and could not copy, stays (with the older list beside
         // it) until the account list changes.
         const bool write_list = !(_keep_unreadable_accounts && _accounts_text_kept_for == text.toStdString());

@@ -82,6 +82,12 @@ QByteArray write_difference(const Json& value) {
     const std::string written = outcome([&] { return accounts_json_text(value); });
     if (written != expected)
         return "accounts_json_text gives " + shown(written) + "\ninstead of " + shown(expected);
+    // In UTF-16, with room for none, a few or all of its characters at the start.
+    for (const qsizetype room : {qsizetype(0), qsizetype(3), qsizetype(expected.size())}) {
+        const std::string wide = outcome([&] { return accounts_json_utf16_text(value, room).toStdString(); });
+        if (wide != expected)
+            return "accounts_json_utf16_text gives " + shown(wide) + "\ninstead of " + shown(expected);
+    }
     return QByteArray();
 }
 

@@ -533,7 +533,61 @@ private:
     bool same_ = true;
 };
 
+// Collects the written text, which is ASCII, straight into UTF-16: a long list is not written
+// as UTF-8 first and converted after. Room is made as asked at the start and grows by doubling.
+class Utf16Text {
+public:
+    explicit Utf16Text(qsizetype capacity) : text_(std::max<qsizetype>(capacity, 64), Qt::Uninitialized) {
+        chars_ = reinterpret_cast<char16_t*>(text_.data());
+    }
+
+    void append(const char* bytes, std::size_t count) {
+        char16_t* out = room(count);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<unsigned char>(bytes[i]);
+        size_ += qsizetype(count);
+    }
+    void append(std::size_t count, char c) {
+        std::fill_n(room(count), count, static_cast<unsigned char>(c));
+        size_ += qsizetype(count);
+    }
+    Utf16Text& operator+=(char c) {
+        *room(1) = static_cast<unsigned char>(c);
+        ++size_;
+        return *this;
+    }
+    Utf16Text& operator+=(const char* text) {
+        append(text, std::strlen(text));
+        return *this;
+    }
+    Utf16Text& operator+=(const std::string& text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+
+    QString take() {
+        text_.truncate(size_);
+        return std::move(text_);
+    }
+
+private:
+    char16_t* room(std::size_t count) {
+        if (size_ + qsizetype(count) > text_.size()) {
+            text_.resize(std::max(text_.size() * 2, size_ + qsizetype(count)));
+            chars_ = reinterpret_cast<char16_t*>(text_.data());
+        }
+        return chars_ + size_;
+    }
+
+    QString text_;
+    char16_t* chars_ = nullptr;
+    qsizetype size_ = 0;
+};
+
 bool going(const std::string&) {
+    return true;
+}
+bool going(const Utf16Text&) {
     return true;
 }
 bool going(const TextComparison& comparison) {
@@ -764,6 +818,13 @@ std::string accounts_json_text(const Json& accounts) {
     if (std::optional<std::string> text = json_text_detail::fast_accounts_json_text(accounts))
         return std::move(*text);
     return accounts.dump(4, ' ', true);
+}
+
+QString accounts_json_utf16_text(const Json& accounts, qsizetype expected_size) {
+    Utf16Text text(expected_size);
+    if (FastWriter<Utf16Text>(text).value(accounts, 0))
+        return text.take();
+    return QString::fromStdString(accounts.dump(4, ' ', true));
 }
 
 bool json_text_detail::same_document(const Json& a, const Json& b) {
