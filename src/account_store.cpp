@@ -344,17 +344,21 @@ public:
 
     // The value stored under key, or nothing when the store has none.
     std::optional<QVariant> value(const QString& key) const {
+#ifndef Q_OS_WIN
         if (file_values_) {
             const auto it = file_values_->constFind(key);
             if (it != file_values_->cend())
                 return *it;
         }
+#endif
         return stored_value(settings_.qt(), key);
     }
 
 private:
     const SettingsStore& settings_;
+#ifndef Q_OS_WIN
     std::optional<QMap<QString, QVariant>> file_values_;
+#endif
 };
 
 // One save: the store's values as they stand, the changes collected, then written in one step.
