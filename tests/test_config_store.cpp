@@ -372,6 +372,21 @@ private Q_SLOTS:
                            {"digits_after_escapes", QStringLiteral("\x01"
                                                                    "ab\x7f"
                                                                    "9\t1")}};
+        // Long texts, where plain ASCII goes out eight characters at a time: each kind of other
+        // character at each place of such a block, and plain text right after a lone high surrogate
+        // and after an escape that a digit would extend.
+        QVariantMap long_texts;
+        const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        const QStringList others{QStringLiteral("\""),   QStringLiteral("\\"),  QStringLiteral("\n"),
+                                 QStringLiteral("\x7f"), QStringLiteral("ș"),   QStringLiteral("😀"),
+                                 QStringLiteral("~"),    QString(QChar(0xdc00))};
+        for (int at = 0; at < 9; ++at)
+            for (int kind = 0; kind < others.size(); ++kind)
+                long_texts[QStringLiteral("t%1_%2").arg(at).arg(kind)] = plain.left(at) + others[kind] + plain;
+        long_texts[QStringLiteral("after_high")] = QString(QChar(0xd800)) + plain;
+        long_texts[QStringLiteral("after_escape")] = QStringLiteral("\x01") + plain.mid(26) + plain;
+        long_texts[QStringLiteral("bytes")] = QByteArray("abcdefghij\x7f\x80klmnopqrstuv\"wxyz\\0123456789");
+        QTest::newRow("long texts") << long_texts;
         QTest::newRow("numbers and booleans")
             << QVariantMap{{"int", -5}, {"big", qlonglong(1) << 40}, {"unsigned", 7u}, {"real", 2.5}, {"false", false}};
         QTest::newRow("lists") << QVariantMap{{"texts", QStringList{"a", "b c", "@x", "d,e"}},

@@ -187,6 +187,30 @@ void append_escaped_string(const QString& text, QByteArray& out) {
             continue;
         }
         escape_next_hex_digit = false;
+#if defined(__SSE2__)
+        // Plain ASCII, eight characters at a time, goes out as it is: what the run below copies.
+        if (!encoder_holds_surrogate) {
+            const __m128i space = _mm_set1_epi16(0x20);
+            const __m128i tilde = _mm_set1_epi16(0x7e);
+            const __m128i quote = _mm_set1_epi16('"');
+            const __m128i backslash = _mm_set1_epi16('\\');
+            while (length - i >= 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+                // Signed: the characters from U+8000 on count as below U+0020.
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpgt_epi16(units, tilde)),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
+                const int mask = _mm_movemask_epi8(special);
+                const int plain = mask == 0 ? 8 : std::countr_zero(unsigned(mask)) / 2;
+                // All eight are written; only the plain ones count.
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(room(8)), _mm_packus_epi16(units, units));
+                size += plain;
+                i += plain;
+                if (plain < 8)
+                    break;
+            }
+        }
+#endif
         const qsizetype run = i;
         run_is_ascii = true;
         for (; i < length; ++i) {
