@@ -270,10 +270,11 @@ private:
     std::mt19937 rng_;
 };
 
-// A known fault of the reader: it reads an empty value as a null text, where Qt reads an empty one.
-// The checks it fails are marked; once it is mended they pass, fail as unexpected passes, and the
-// marks go.
+// Known faults of the reader. The checks they fail are marked; once a fault is mended they pass,
+// fail as unexpected passes, and the marks go.
 constexpr const char* EMPTY_READ_AS_NULL = "the reader reads an empty value as a null text, Qt as an empty one";
+constexpr const char* SPACE_BEFORE_CUT_OFF_KEPT =
+    "the reader keeps the spaces before a sequence cut off at the end of an unquoted value, Qt trims them";
 
 } // namespace
 
@@ -401,6 +402,8 @@ private Q_SLOTS:
         // Qt's decoder holds the bytes of a sequence cut off at the end of a run back, and drops them.
         reads("sequence cut off at the end", general("a=x\xc3\nb=\"x\xf0\x9f\x98\"\n"), {{"a", "x"}, {"b", "x"}});
         reads("only a cut-off sequence", general("a=\xc3\n"), {{"a", QString(QLatin1String(""))}});
+        reads("spaces before a sequence cut off at the end", general("a=x \xc3\nb=x  \xf0\x9f\x98\nc=\"x \xc3\"\n"),
+              {{"a", "x"}, {"b", "x"}, {"c", "x "}});
         gives_up("sequence cut off before an escape", general("a=x\xc3\\n\n"));
         gives_up("sequence cut by an escape", general("a=\xc3\\n\xa9\n"));
         gives_up("FF", general("a=\xff\n"));
@@ -491,6 +494,7 @@ private Q_SLOTS:
                  (read ? "read as " + shown_values(*read) : QByteArray("left to Qt")).constData());
         if (read) {
             QEXPECT_FAIL("empty value", EMPTY_READ_AS_NULL, Abort);
+            QEXPECT_FAIL("spaces before a sequence cut off at the end", SPACE_BEFORE_CUT_OFF_KEPT, Abort);
             QVERIFY2(difference(*read, values).isEmpty(), difference(*read, values).constData());
             const QByteArray from_qt = qt_->difference_from_qt(text, *read);
             QVERIFY2(from_qt.isEmpty(), from_qt.constData());
