@@ -131,8 +131,7 @@ private:
     int files_ = 0;
 };
 
-// The characters of a value whose text holds them all in the writer's plain form, and how the
-// writer spells a few others.
+// The printable ASCII characters that stand for themselves in a value, in quotes and without.
 const QByteArray PLAIN_ASCII = [] {
     QByteArray bytes;
     for (char c = 0x21; c < 0x7f; ++c)
@@ -155,7 +154,8 @@ QByteArray general(const QByteArray& lines) {
 
 // Random values of the kinds the program stores, under random plain keys. A `strict` value is
 // one the reader must take in the writer's text; otherwise it may also hold characters the writer
-// spells in \x form and texts that start with '@'.
+// spells in \x form, the byte order mark (which the reader leaves to Qt wherever it is) and texts
+// that start with '@'.
 class ValueMaker {
 public:
     explicit ValueMaker(std::uint32_t seed) : rng_(seed) {}
