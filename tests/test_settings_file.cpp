@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -174,14 +175,23 @@ public:
     }
 
     // The text damaged in one to three places: a byte dropped, replaced or put in, each from a
-    // set rich in what the INI form gives a meaning to.
+    // set rich in what the INI form gives a meaning to. Half of the places are at the edges of a
+    // value: at or just after an '=', a line end or a quote, often a space.
     QByteArray damaged(QByteArray text) {
         static const char BYTES[] = {'"',    '\\', ',',  ';',    '=',    '@',    '[',    ']',    '%',    ' ',    '\t',
                                      '\r',   '\n', '\0', '\x80', '\xc3', '\xa9', '\xef', '\xbb', '\xbf', '\xff', '\x01',
                                      '\x7f', 'x',  '0',  'n',    '?',    '\'',   '#',    'I',    '(',    ')',    'a'};
         for (int changes = 1 + pick(3); changes > 0 && !text.isEmpty(); --changes) {
-            const qsizetype at = pick(int(text.size()));
-            const char byte = BYTES[pick(int(std::size(BYTES)))];
+            qsizetype at = pick(int(text.size()));
+            char byte = BYTES[pick(int(std::size(BYTES)))];
+            if (pick(2) == 0) {
+                const qsizetype edge = text.indexOf("=\n\""[pick(3)], at);
+                if (edge >= 0)
+                    at = std::min(edge + pick(2), text.size() - 1);
+                // Spaces at the edges are what Qt trims.
+                if (pick(3) == 0)
+                    byte = ' ';
+            }
             switch (pick(3)) {
             case 0:
                 text.remove(at, 1);
