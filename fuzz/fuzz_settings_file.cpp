@@ -16,7 +16,14 @@
 
 namespace {
 
-bool same_value(const QVariant& ours, const QVariant& qt) {
+// The bytes after the key's '=' up to the end of its line.
+QByteArray raw_value(const QByteArray& text, const QString& key) {
+    const QByteArray start = '\n' + key.toLatin1() + '=';
+    const qsizetype at = text.indexOf(start) + start.size();
+    return text.mid(at, text.indexOf('\n', at) - at);
+}
+
+bool same_value(const QVariant& ours, const QVariant& qt, const QByteArray& raw) {
     if (ours.metaType() != qt.metaType() || ours.isNull() != qt.isNull())
         return false;
     if (ours.metaType().id() != QMetaType::QString)
@@ -25,7 +32,8 @@ bool same_value(const QVariant& ours, const QVariant& qt) {
     if (text == qt_text)
         return text.isNull() == qt_text.isNull() || text.isEmpty();
     const QString rest = text.mid(qt_text.size());
-    return text.startsWith(qt_text) && rest == QString(rest.size(), QLatin1Char(' '));
+    return !raw.isEmpty() && uchar(raw.back()) >= 0x80 && text.startsWith(qt_text) &&
+           rest == QString(rest.size(), QLatin1Char(' '));
 }
 
 } // namespace
@@ -59,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != QSettings::NoError || values->keys() != qt_values.keys())
         std::abort();
     for (auto it = values->cbegin(); it != values->cend(); ++it)
-        if (!same_value(it.value(), qt_values.value(it.key())))
+        if (!same_value(it.value(), qt_values.value(it.key()), raw_value(text, it.key())))
             std::abort();
     return 0;
 }
