@@ -1,8 +1,6 @@
 // The settings file read as the load reads it: whenever the one-pass reader takes a text, its values
 // are the ones QSettings reads from a file holding it (the same keys, and for each the same kind,
-// nullness and value), and Qt finds no error in it. Two known faults of the reader count as the
-// same: it reads an empty value as a null text where Qt reads an empty one, and it keeps the spaces
-// before a UTF-8 sequence cut off at the end of an unquoted value, which Qt drops and then trims.
+// nullness and value), and Qt finds no error in it.
 #include "utils/settings_file.h"
 
 #include <QByteArray>
@@ -16,24 +14,12 @@
 
 namespace {
 
-// The bytes after the key's '=' up to the end of its line.
-QByteArray raw_value(const QByteArray& text, const QString& key) {
-    const QByteArray start = '\n' + key.toLatin1() + '=';
-    const qsizetype at = text.indexOf(start) + start.size();
-    return text.mid(at, text.indexOf('\n', at) - at);
-}
-
-bool same_value(const QVariant& ours, const QVariant& qt, const QByteArray& raw) {
+bool same_value(const QVariant& ours, const QVariant& qt) {
     if (ours.metaType() != qt.metaType() || ours.isNull() != qt.isNull())
         return false;
-    if (ours.metaType().id() != QMetaType::QString)
-        return ours == qt;
-    const QString text = ours.toString(), qt_text = qt.toString();
-    if (text == qt_text)
-        return text.isNull() == qt_text.isNull() || text.isEmpty();
-    const QString rest = text.mid(qt_text.size());
-    return !raw.isEmpty() && uchar(raw.back()) >= 0x80 && text.startsWith(qt_text) &&
-           rest == QString(rest.size(), QLatin1Char(' '));
+    if (ours.metaType().id() == QMetaType::QString)
+        return ours.toString() == qt.toString() && ours.toString().isNull() == qt.toString().isNull();
+    return ours == qt;
 }
 
 } // namespace
@@ -67,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != QSettings::NoError || values->keys() != qt_values.keys())
         std::abort();
     for (auto it = values->cbegin(); it != values->cend(); ++it)
-        if (!same_value(it.value(), qt_values.value(it.key()), raw_value(text, it.key())))
+        if (!same_value(it.value(), qt_values.value(it.key())))
             std::abort();
     return 0;
 }

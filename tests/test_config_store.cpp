@@ -443,6 +443,7 @@ private Q_SLOTS:
         QTest::newRow("false") << QVariant(false) << true;
         QTest::newRow("fraction") << QVariant(2.5) << true;
         QTest::newRow("lone surrogate") << QVariant(QStringLiteral("a") + QChar(0xd800)) << false;
+        QTest::newRow("byte order mark") << QVariant(QString(QChar(0xfeff)) + QStringLiteral("x")) << false;
         QTest::newRow("nul") << QVariant(QString(QChar(0)) + QStringLiteral("1")) << false;
         QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << false;
         QTest::newRow("bytes") << QVariant(QByteArray("ab")) << false;
@@ -462,6 +463,8 @@ private Q_SLOTS:
             QCOMPARE(read_back->metaType(), qt.metaType());
             QCOMPARE(read_back->isNull(), qt.isNull());
             QCOMPARE(*read_back, qt);
+            // A null text and an empty one are equal, and a variant of either is not null.
+            QCOMPARE(read_back->toString().isNull(), qt.toString().isNull());
         }
     }
 

@@ -104,9 +104,8 @@ public:
     }
 
     // Whether the reader's values for the text are Qt's; an empty text when they are, else what
-    // differed. With `empty_read_as_null`, a reading that differs only where the reader has a null
-    // text and Qt an empty one counts there instead.
-    QByteArray difference_from_qt(const QByteArray& text, const Values& values, int* empty_read_as_null = nullptr) {
+    // differed.
+    QByteArray difference_from_qt(const QByteArray& text, const Values& values) {
         QSettings::Status status = QSettings::NoError;
         const Values qt = read(text, status);
         if (status != QSettings::NoError)
@@ -114,16 +113,6 @@ public:
         const QByteArray different = difference(values, qt);
         if (different.isEmpty())
             return QByteArray();
-        if (empty_read_as_null) {
-            Values mended = values;
-            for (auto it = mended.begin(); it != mended.end(); ++it)
-                if (it->metaType().id() == QMetaType::QString && it->toString().isNull())
-                    *it = QString(QLatin1String(""));
-            if (difference(mended, qt).isEmpty()) {
-                ++*empty_read_as_null;
-                return QByteArray();
-            }
-        }
         return "the reader differs from Qt on " + shown_bytes(text) + ": " + different;
     }
 
@@ -280,12 +269,6 @@ private:
     std::mt19937 rng_;
 };
 
-// Known faults of the reader. The checks they fail are marked; once a fault is mended they pass,
-// fail as unexpected passes, and the marks go.
-constexpr const char* EMPTY_READ_AS_NULL = "the reader reads an empty value as a null text, Qt as an empty one";
-constexpr const char* SPACE_BEFORE_CUT_OFF_KEPT =
-    "the reader keeps the spaces before a sequence cut off at the end of an unquoted value, Qt trims them";
-
 } // namespace
 
 class TestSettingsFile : public QObject {
@@ -409,11 +392,13 @@ private Q_SLOTS:
         gives_up("BOM inside a value", general("a=x\xef\xbb\xbfy\n"));
         gives_up("BOM after an escape", general("a=x\\n\xef\xbb\xbfy\n"));
         gives_up("lone continuation byte", general("a=\x80\n"));
-        // Qt's decoder holds the bytes of a sequence cut off at the end of a run back, and drops them.
-        reads("sequence cut off at the end", general("a=x\xc3\nb=\"x\xf0\x9f\x98\"\n"), {{"a", "x"}, {"b", "x"}});
-        reads("only a cut-off sequence", general("a=\xc3\n"), {{"a", QString(QLatin1String(""))}});
-        reads("spaces before a sequence cut off at the end", general("a=x \xc3\nb=x  \xf0\x9f\x98\nc=\"x \xc3\"\n"),
-              {{"a", "x"}, {"b", "x"}, {"c", "x "}});
+        // Qt's decoder holds the bytes of a sequence cut off at the end of a run back and drops them,
+        // and trims the spaces before them where the value is not quoted: left to Qt.
+        gives_up("sequence cut off at the end", general("a=x\xc3\n"));
+        gives_up("sequence cut off at the end, quoted", general("a=\"x\xf0\x9f\x98\"\n"));
+        gives_up("only a cut-off sequence", general("a=\xc3\n"));
+        gives_up("spaces before a sequence cut off at the end", general("a=x \xc3\n"));
+        gives_up("spaces before a sequence cut off at the end, quoted", general("a=\"x \xc3\"\n"));
         gives_up("sequence cut off before an escape", general("a=x\xc3\\n\n"));
         gives_up("sequence cut by an escape", general("a=\xc3\\n\xa9\n"));
         gives_up("FF", general("a=\xff\n"));
@@ -466,12 +451,9 @@ private Q_SLOTS:
                     const QByteArray raw = run.left(at) + special.raw + run.mid(at + 1);
                     const QByteArray line = quoted ? '"' + raw + '"' : raw;
                     QString read = quoted ? special.read_quoted : special.read;
-                    // Qt trims the spaces at the ends of a value that is not in quotes, and drops a
-                    // sequence cut off at the end.
+                    // Qt trims the spaces at the ends of a value that is not in quotes.
                     if (!quoted && special.raw == " " && (at == 0 || at == LENGTH - 1))
                         read = none;
-                    if (special.raw == "\xc8" && at == LENGTH - 1)
-                        read = QString(QLatin1String(""));
                     const QByteArray name =
                         QByteArray(special.name) + " at " + QByteArray::number(at) + (quoted ? " quoted" : "");
                     if (read.isNull())
@@ -503,8 +485,6 @@ private Q_SLOTS:
         QVERIFY2(read.has_value() == reads,
                  (read ? "read as " + shown_values(*read) : QByteArray("left to Qt")).constData());
         if (read) {
-            QEXPECT_FAIL("empty value", EMPTY_READ_AS_NULL, Abort);
-            QEXPECT_FAIL("spaces before a sequence cut off at the end", SPACE_BEFORE_CUT_OFF_KEPT, Abort);
             QVERIFY2(difference(*read, values).isEmpty(), difference(*read, values).constData());
             const QByteArray from_qt = qt_->difference_from_qt(text, *read);
             QVERIFY2(from_qt.isEmpty(), from_qt.constData());
@@ -515,7 +495,7 @@ private Q_SLOTS:
     // the writer uses \x escapes or '@' forms the reader may leave the text to Qt.
     void written_texts_are_read_as_qt_reads_them() {
         ValueMaker maker(20240611);
-        int taken = 0, empty_read_as_null = 0;
+        int taken = 0;
         for (int round = 0; round < 3000; ++round) {
             const bool strict = round % 2 == 0;
             const QByteArray text = settings_file_text(maker.values(strict));
@@ -525,18 +505,16 @@ private Q_SLOTS:
             if (!read)
                 continue;
             ++taken;
-            const QByteArray from_qt = qt_->difference_from_qt(text, *read, &empty_read_as_null);
+            const QByteArray from_qt = qt_->difference_from_qt(text, *read);
             QVERIFY2(from_qt.isEmpty(), from_qt.constData());
         }
-        QEXPECT_FAIL("", EMPTY_READ_AS_NULL, Continue);
-        QCOMPARE(empty_read_as_null, 0);
         QVERIFY2(taken < 3000, "every text was taken, none of the \\x and '@' forms was made");
     }
 
     // The writer's texts damaged: whenever the reader takes one, it reads what Qt reads.
     void damaged_texts_are_read_as_qt_reads_them_or_left_to_it() {
         ValueMaker maker(7741);
-        int taken = 0, empty_read_as_null = 0;
+        int taken = 0;
         constexpr int ROUNDS = 4000;
         for (int round = 0; round < ROUNDS; ++round) {
             const QByteArray text = maker.damaged(settings_file_text(maker.values(round % 4 != 0)));
@@ -544,11 +522,9 @@ private Q_SLOTS:
             if (!read)
                 continue;
             ++taken;
-            const QByteArray from_qt = qt_->difference_from_qt(text, *read, &empty_read_as_null);
+            const QByteArray from_qt = qt_->difference_from_qt(text, *read);
             QVERIFY2(from_qt.isEmpty(), from_qt.constData());
         }
-        QEXPECT_FAIL("", EMPTY_READ_AS_NULL, Continue);
-        QCOMPARE(empty_read_as_null, 0);
         // Enough damaged texts are taken for the comparison to mean something, and not all.
         QVERIFY2(taken > ROUNDS / 5 && taken < ROUNDS, QByteArray::number(taken).constData());
     }

@@ -360,9 +360,9 @@ qsizetype copy_plain_run(const uchar* from, qsizetype length, char16_t* to, bool
 // not enclose the whole value, a value Qt would split into a list or cut at a comment, spaces Qt
 // would trim, a byte order mark or text that is no UTF-8, and "@" forms other than "@Invalid()".
 std::optional<QVariant> plain_value(QByteArrayView raw) {
-    // An empty value reads back as a null text.
+    // An empty value reads back as an empty text (not a null one).
     if (raw.isEmpty())
-        return QVariant(QString());
+        return QVariant(QStringLiteral(""));
     const bool quoted = raw.front() == '"';
     if (quoted) {
         if (raw.size() < 3 || raw.back() != '"')
@@ -407,11 +407,13 @@ std::optional<QVariant> plain_value(QByteArrayView raw) {
     if (!ascii) {
         // The escapes stand for ASCII characters, so the decoding of the whole text is the
         // decoding of the runs between them that Qt does, as long as the text is valid UTF-8.
-        // Qt's decoder drops a byte order mark at the start, so one anywhere is left to Qt.
+        // Qt's decoder drops a byte order mark at the start, so one anywhere is left to Qt. So is a
+        // sequence cut off at the end: Qt drops it and then trims the spaces before it. Read
+        // without a state to keep, such a sequence is an error.
         const QByteArray utf8 = text.toLatin1();
         if (utf8.contains("\xEF\xBB\xBF"))
             return std::nullopt;
-        QStringDecoder from_utf8(QStringDecoder::Utf8);
+        QStringDecoder from_utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = from_utf8(utf8);
         if (from_utf8.hasError())
             return std::nullopt;
@@ -498,7 +500,11 @@ std::optional<QVariant> settings_value_read_back(const QVariant& value) {
     case QMetaType::QString: {
         const QString text = value.toString();
         if (text.isEmpty())
-            return QVariant(QString());
+            return QVariant(QStringLiteral(""));
+        // Qt's reader drops a byte order mark where a value starts; a text holding one is not
+        // kept as known.
+        if (text.contains(QChar(0xfeff)))
+            return std::nullopt;
         // A lone surrogate reads back as U+FFFD, a text holding U+0000 in another form.
         if (holds_surrogate_or_nul(text) && (!text.isValidUtf16() || text.contains(QChar::Null)))
             return std::nullopt;
