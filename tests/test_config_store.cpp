@@ -384,6 +384,7 @@ private Q_SLOTS:
             for (int kind = 0; kind < others.size(); ++kind)
                 long_texts[QStringLiteral("t%1_%2").arg(at).arg(kind)] = plain.left(at) + others[kind] + plain;
         long_texts[QStringLiteral("after_high")] = QString(QChar(0xd800)) + plain;
+        long_texts[QStringLiteral("escape_after_high")] = QString(QChar(0xd800)) + QStringLiteral("\"") + plain;
         long_texts[QStringLiteral("after_escape")] = QStringLiteral("\x01") + plain.mid(26) + plain;
         long_texts[QStringLiteral("bytes")] = QByteArray("abcdefghij\x7f\x80klmnopqrstuv\"wxyz\\0123456789");
         QTest::newRow("long texts") << long_texts;
@@ -744,6 +745,24 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen().size(), 2);
         QCOMPARE(watcher.seen()[1].text, told(QStringLiteral("accounts_replaced-20250314-092653-2.json")));
         QVERIFY(stored_accounts() == first.config["accounts"]);
+
+        // A hand edit that keeps the file's length: one letter of the list changed.
+        QByteArray same_length = file_bytes(env_->settings_file());
+        const qsizetype letter = same_length.indexOf("din prima");
+        QVERIFY(letter > 0);
+        same_length[letter] = 'D';
+        write_file(env_->settings_file(), same_length);
+        first.save_config();
+        QCOMPARE(watcher.seen().size(), 3);
+        QCOMPARE(watcher.seen()[2].text, told(QStringLiteral("accounts_replaced-20250314-092653-3.json")));
+        QVERIFY(stored_accounts() == first.config["accounts"]);
+
+        // A store file removed while the window runs is written whole at the next save.
+        QVERIFY(QFile::remove(env_->settings_file()));
+        first.save_config();
+        QVERIFY(stored_accounts() == first.config["accounts"]);
+        QCOMPARE(stored(QStringLiteral("theme_color")).toString(), QStringLiteral("#4a90e2"));
+        QCOMPARE(watcher.seen().size(), 3);
     }
 
     // The warning about a stored list that cannot be read says what the table shows and where the
