@@ -380,8 +380,9 @@ public:
                                  window_store.applicationName());
 #else
         // Parsing a large store costs more than all the rest of a save, so the values of the text
-        // this process wrote last are kept and used while the file still holds that text.
-        // The file is read once: its bytes also tell the commit whether the new text differs.
+        // this process read or wrote last are kept and used while the file still holds that text.
+        // Otherwise the file is read once: its bytes also tell the commit whether the new text
+        // differs.
         const QString path = settings.fileName();
         const KnownStoreFile& last = last_known_file();
         if (!last.path.isEmpty() && last.path == path && file_holds(path, last.bytes)) {
