@@ -397,7 +397,7 @@ public:
                 return;
             }
         }
-        const QSettings file(settings.fileName(), QSettings::IniFormat);
+        const QSettings file(path, QSettings::IniFormat);
         for (const QString& key : file.allKeys())
             values_.insert(key, file.value(key));
 #endif
@@ -519,10 +519,9 @@ private:
     // reading is known and every key is a plain name.
     void remember(const QString& path, const QByteArray& text) const {
         KnownStoreFile written{path, text, {}};
-        static const QRegularExpression plain_key(QStringLiteral("^[A-Za-z0-9_]+$"));
         for (auto it = values_.cbegin(); it != values_.cend(); ++it) {
             const std::optional<QVariant> read_back = settings_value_read_back(it.value());
-            if (!read_back || !plain_key.match(it.key()).hasMatch())
+            if (!read_back || !is_plain_settings_key(it.key()))
                 return;
             written.values.insert(it.key(), *read_back);
         }
@@ -876,7 +875,7 @@ void DezeVazavuze::refresh_account_list() {
                 const QString text = column_text(record, row, column, config);
                 QTableWidgetItem* item = row < rows_before ? account_table->item(row, column) : nullptr;
                 if (item == nullptr) {
-                    // A new cell is a copy of its column's first cell (its alignment and flags), and
+                    // A new cell is a copy of its column's prepared cell (alignment and flags), and
                     // gets its text before it goes into the table. An empty text is not set at all.
                     item = new QTableWidgetItem(new_cells[column]);
                     if (!text.isEmpty())

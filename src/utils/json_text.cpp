@@ -481,9 +481,25 @@ private:
     std::size_t last_mapping_size_ = 0;
 };
 
+// The appending forms the writer uses besides a sink's own two: a character, a C string and a
+// string, each as a run of bytes.
+template <typename Sink> class Appending {
+public:
+    Sink& operator+=(char c) { return put(&c, 1); }
+    Sink& operator+=(const char* text) { return put(text, std::strlen(text)); }
+    Sink& operator+=(const std::string& text) { return put(text.data(), text.size()); }
+
+private:
+    Sink& put(const char* bytes, std::size_t count) {
+        Sink& sink = static_cast<Sink&>(*this);
+        sink.append(bytes, count);
+        return sink;
+    }
+};
+
 // Holds what a writer writes against a text, without keeping it: the written text is ASCII, so
 // each byte stands for one UTF-16 unit of the text. The first difference stops the comparison.
-class TextComparison {
+class TextComparison : public Appending<TextComparison> {
 public:
     explicit TextComparison(const QString& text) : p_(text.constData()), end_(p_ + text.size()) {}
 
@@ -511,19 +527,6 @@ public:
             }
         p_ += count;
     }
-    TextComparison& operator+=(char c) {
-        append(&c, 1);
-        return *this;
-    }
-    TextComparison& operator+=(const char* text) {
-        append(text, std::strlen(text));
-        return *this;
-    }
-    TextComparison& operator+=(const std::string& text) {
-        append(text.data(), text.size());
-        return *this;
-    }
-
     bool same_so_far() const { return same_; }
     bool same_to_the_end() const { return same_ && p_ == end_; }
 
@@ -535,7 +538,7 @@ private:
 
 // Collects the written text, which is ASCII, straight into UTF-16: a long list is not written
 // as UTF-8 first and converted after. Room is made as asked at the start and grows by doubling.
-class Utf16Text {
+class Utf16Text : public Appending<Utf16Text> {
 public:
     explicit Utf16Text(qsizetype capacity) : text_(std::max<qsizetype>(capacity, 64), Qt::Uninitialized) {
         chars_ = reinterpret_cast<char16_t*>(text_.data());
@@ -551,20 +554,6 @@ public:
         std::fill_n(room(count), count, static_cast<unsigned char>(c));
         size_ += qsizetype(count);
     }
-    Utf16Text& operator+=(char c) {
-        *room(1) = static_cast<unsigned char>(c);
-        ++size_;
-        return *this;
-    }
-    Utf16Text& operator+=(const char* text) {
-        append(text, std::strlen(text));
-        return *this;
-    }
-    Utf16Text& operator+=(const std::string& text) {
-        append(text.data(), text.size());
-        return *this;
-    }
-
     QString take() {
         text_.truncate(size_);
         return std::move(text_);

@@ -426,7 +426,7 @@ std::optional<QVariant> plain_value(QByteArrayView raw) {
     return QVariant(text);
 }
 
-bool is_plain_key_character(char ch) {
+bool is_plain_key_character(char16_t ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
 }
 
@@ -522,6 +522,11 @@ std::optional<QVariant> settings_value_read_back(const QVariant& value) {
     }
 }
 
+bool is_plain_settings_key(QStringView key) {
+    return !key.isEmpty() &&
+           std::all_of(key.begin(), key.end(), [](QChar ch) { return is_plain_key_character(ch.unicode()); });
+}
+
 std::optional<QMap<QString, QVariant>> settings_file_values(QByteArrayView text) {
     QMap<QString, QVariant> values;
     if (text.isEmpty())
@@ -535,7 +540,7 @@ std::optional<QMap<QString, QVariant>> settings_file_values(QByteArrayView text)
         if (end < 0)
             return std::nullopt;
         qsizetype equals = at;
-        while (equals < end && is_plain_key_character(text[equals]))
+        while (equals < end && is_plain_key_character(uchar(text[equals])))
             ++equals;
         if (equals == at || equals == end || text[equals] != '=')
             return std::nullopt;

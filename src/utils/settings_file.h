@@ -40,6 +40,9 @@ std::optional<QVariant> settings_value_read_back(const QVariant& value);
 // section into many small pieces; this one reads a text of the plain form in one pass.
 std::optional<QMap<QString, QVariant>> settings_file_values(QByteArrayView text);
 
+// Whether a key is of the plain form: ASCII letters, digits and '_', at least one.
+bool is_plain_settings_key(QStringView key);
+
 // Replaces the file with `bytes`: a temporary file beside it, every write, the flush and the sync
 // to disk checked, then renamed over it. Throws with the reason when any step fails; the file is
 // then as it was. Every version of the file gets a later modification time than the one it
