@@ -365,7 +365,8 @@ private:
 // On Windows the store is the registry, written through Qt's settings object, key by key. Elsewhere
 // it is the INI file, which the program writes itself (see settings_file.h): the whole text, or
 // nothing when every value is the one the file holds (then the text is not even built) or the
-// text is what the file already holds.
+// text is what the file already holds. Where a value is known to read back otherwise than the
+// file's, the text differs from the file's and is written without being compared.
 class StoreSave {
 public:
     explicit StoreSave(SettingsStore& settings) : settings_(settings) {
@@ -420,8 +421,15 @@ public:
         store().setValue(key, value);
         changed_ = true;
 #else
-        if (!changed_ && !holds(stored(key), value))
-            changed_ = true;
+        // Once one value reads back otherwise than the file's, the new text differs from the file's
+        // whatever the others are: they are not compared.
+        if (!differs_) {
+            const std::optional<QVariant> read_back = settings_value_read_back(value);
+            if (!holds(stored(key), read_back)) {
+                changed_ = true;
+                differs_ = read_back.has_value();
+            }
+        }
         values_.insert(key, value);
 #endif
     }
@@ -434,7 +442,7 @@ public:
         changed_ = true;
 #else
         if (values_.remove(key) != 0)
-            changed_ = true;
+            changed_ = differs_ = true;
 #endif
     }
 
@@ -457,10 +465,19 @@ public:
         entries.reserve(values_.size());
         for (auto it = values_.cbegin(); it != values_.cend(); ++it)
             entries.append({it.key(), it.value()});
-        const QByteArray text = settings_file_text(entries);
-        KnownStoreFile& last = last_known_file();
-        last = KnownStoreFile();
-        if (text != (file_bytes_ ? *file_bytes_ : file_bytes_or_empty(path))) {
+        last_known_file() = KnownStoreFile();
+        QByteArray text;
+        bool write = true;
+        if (differs_ && file_bytes_) {
+            // The file's text is needed no more: the new one is written into its memory, which a
+            // large store then does not take anew at every save.
+            text = settings_file_text(entries, std::move(*file_bytes_));
+            file_bytes_.reset();
+        } else {
+            text = settings_file_text(entries);
+            write = text != (file_bytes_ ? *file_bytes_ : file_bytes_or_empty(path));
+        }
+        if (write) {
             write_settings_file(path, text);
             // Qt's settings object of the window, once made, reads the new file at once (it never
             // writes it itself).
@@ -507,12 +524,10 @@ private:
         throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
     }
 
-    // Whether the store already holds value as Qt reads it back from the text a save writes for it.
-    static bool holds(const std::optional<QVariant>& stored, const QVariant& value) {
-        if (!stored)
-            return false;
-        const std::optional<QVariant> read_back = settings_value_read_back(value);
-        return read_back && read_back->metaType() == stored->metaType() && *read_back == *stored;
+    // Whether the store already holds a value that Qt reads back as read_back from the text a save
+    // writes for it (nothing: a kind whose reading is not known).
+    static bool holds(const std::optional<QVariant>& stored, const std::optional<QVariant>& read_back) {
+        return stored && read_back && read_back->metaType() == stored->metaType() && *read_back == *stored;
     }
 
     // Keeps the values as Qt reads them back from text, when every one of them is a kind whose
@@ -532,6 +547,9 @@ private:
     QMap<QString, QVariant> values_;
     std::optional<QByteArray> file_bytes_;
     bool changed_ = false;
+    // Some value reads back otherwise than the file's, or a key the file holds is removed: the new
+    // text is not the file's.
+    bool differs_ = false;
 #endif
     SettingsStore& settings_;
 };
@@ -698,15 +716,16 @@ void DezeVazavuze::save_config() {
         static const Json no_accounts = Json::array();
         const auto stored_accounts = config.find(config_key::accounts);
         const Json& accounts = stored_accounts != config.end() ? *stored_accounts : no_accounts;
-        const std::optional<QString> found = accounts_text_form(store.stored(ACCOUNTS_JSON_KEY));
+        std::optional<QString> found = accounts_text_form(store.stored(ACCOUNTS_JSON_KEY));
         // Most saves leave the list as it is stored (a setting, the day's streak): then the stored
         // text is the list's text, and the list is not written out again to be compared with it.
         // An edit changes the list's length by little: the room for the new text is made from the
-        // stored one's length.
-        const QString text =
-            found && is_accounts_json_text(accounts, *found)
-                ? *found
-                : accounts_json_utf16_text(accounts, found ? found->size() + found->size() / 16 + 4096 : 0);
+        // stored one's length, in the memory of the list's text before that one.
+        const QString text = found && is_accounts_json_text(accounts, *found)
+                                 ? *found
+                                 : accounts_json_utf16_text(accounts,
+                                                            found ? found->size() + found->size() / 16 + 4096 : 0,
+                                                            std::exchange(_spare_accounts_text, QString()));
         // A list the load could not read, and could not copy, stays (with the older list beside
         // it) until the account list changes.
         const bool write_list = !(_keep_unreadable_accounts && _accounts_text_kept_for == text.toStdString());
@@ -726,6 +745,9 @@ void DezeVazavuze::save_config() {
             _accounts_text_seen = text;
             _keep_unreadable_accounts = false;
         }
+        // The text stored before, once nothing else holds it, is the memory for the next one.
+        if (found && found->isDetached())
+            _spare_accounts_text = std::move(*found);
     } catch (const std::exception& error) {
         if (!_shutting_down)
             QMessageBox::critical(this, QStringLiteral("Eroare"),

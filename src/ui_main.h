@@ -108,6 +108,9 @@ public:
     std::optional<std::string> _accounts_text_kept_for;
     // --- the stored account list as this window last read or wrote it (nothing: no list stored)
     std::optional<QString> _accounts_text_seen;
+    // --- the memory of a stored list text that nothing holds any more, where the next save that
+    // changes the list writes its text (a long list then takes no new memory at every edit)
+    QString _spare_accounts_text;
 
     // --- launch-sequence bookkeeping: one sequence at a time, and every scheduled step carries
     // the number of the sequence it belongs to so that a late step never acts on a later one.

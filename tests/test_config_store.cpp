@@ -379,7 +379,8 @@ private Q_SLOTS:
         const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
         const QStringList others{QStringLiteral("\""),   QStringLiteral("\\"),  QStringLiteral("\n"),
                                  QStringLiteral("\x7f"), QStringLiteral("ș"),   QStringLiteral("😀"),
-                                 QStringLiteral("~"),    QString(QChar(0xdc00))};
+                                 QStringLiteral("~"),    QString(QChar(0xdc00)), QString(QChar(0)),
+                                 QString(QChar(0xfeff))};
         for (int at = 0; at < 9; ++at)
             for (int kind = 0; kind < others.size(); ++kind)
                 long_texts[QStringLiteral("t%1_%2").arg(at).arg(kind)] = plain.left(at) + others[kind] + plain;
@@ -420,7 +421,16 @@ private Q_SLOTS:
         QList<std::pair<QString, QVariant>> entries;
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             entries.append({it.key(), it.value()});
-        QCOMPARE(settings_file_text(entries), file_bytes(path));
+        const QByteArray qt_text = file_bytes(path);
+        QCOMPARE(settings_file_text(entries), qt_text);
+        // Into the memory of an older text: shorter or longer than this one, its own or shared
+        // with a text that must stay as it is.
+        for (const qsizetype old_size : {qsizetype(1), qt_text.size() * 2 + 100}) {
+            const QByteArray older(old_size, '#');
+            QCOMPARE(settings_file_text(entries, QByteArray(old_size, '#')), qt_text);
+            QCOMPARE(settings_file_text(entries, older), qt_text);
+            QCOMPARE(older, QByteArray(old_size, '#'));
+        }
     }
 
     // A save keeps the values of the text it wrote as Qt reads them back, to use while the file
@@ -446,6 +456,14 @@ private Q_SLOTS:
         QTest::newRow("lone surrogate") << QVariant(QStringLiteral("a") + QChar(0xd800)) << false;
         QTest::newRow("byte order mark") << QVariant(QString(QChar(0xfeff)) + QStringLiteral("x")) << false;
         QTest::newRow("nul") << QVariant(QString(QChar(0)) + QStringLiteral("1")) << false;
+        // Long texts are looked at in blocks of 32 and 8 characters: each of these characters at
+        // each place of a text of one block of each size and a tail.
+        const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG");
+        for (const char16_t odd : {u'\0', char16_t(0xd800), char16_t(0xdc00), char16_t(0xfeff)})
+            for (int at = 0; at < plain.size(); ++at)
+                QTest::addRow("U+%04X at %d", unsigned(odd), at)
+                    << QVariant(QString(plain).replace(at, 1, QChar(odd))) << false;
+        QTest::newRow("long plain text") << QVariant(plain + QStringLiteral("ș😀") + plain) << true;
         QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << false;
         QTest::newRow("bytes") << QVariant(QByteArray("ab")) << false;
     }
@@ -619,6 +637,16 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("theme_color")).toString(), QStringLiteral("#010203"));
         window.save_config();
         QCOMPARE(saves.count(), 1);
+
+        // A value whose reading from the file is not known (here one holding a byte order mark):
+        // the text is compared with the file's.
+        const QString with_mark = QStringLiteral("#01") + QChar(0xfeff) + QStringLiteral("0203");
+        window.config["theme_color"] = with_mark.toStdString();
+        window.save_config();
+        QCOMPARE(saves.count(), 2);
+        QCOMPARE(stored(QStringLiteral("theme_color")).toString(), with_mark);
+        window.save_config();
+        QCOMPARE(saves.count(), 2);
     }
 
     // A file that holds the store's values in a form of its own (a comment, another order): a save

@@ -88,6 +88,21 @@ QByteArray write_difference(const Json& value) {
         if (wide != expected)
             return "accounts_json_utf16_text gives " + shown(wide) + "\ninstead of " + shown(expected);
     }
+    // Into the memory of an older text: shorter or longer than this one, its own or shared with a
+    // text that must stay as it is.
+    for (const qsizetype old_size : {qsizetype(1), qsizetype(expected.size() * 2 + 100)}) {
+        const QString older(old_size, QLatin1Char('#'));
+        for (const bool shared : {false, true}) {
+            QString room = shared ? older : QString(old_size, QLatin1Char('#'));
+            const std::string wide =
+                outcome([&] { return accounts_json_utf16_text(value, 0, std::move(room)).toStdString(); });
+            if (wide != expected)
+                return "accounts_json_utf16_text in an older text's memory gives " + shown(wide) +
+                       "\ninstead of " + shown(expected);
+        }
+        if (older != QString(old_size, QLatin1Char('#')))
+            return "accounts_json_utf16_text wrote into a text it shares";
+    }
     return QByteArray();
 }
 

@@ -540,7 +540,11 @@ private:
 // as UTF-8 first and converted after. Room is made as asked at the start and grows by doubling.
 class Utf16Text : public Appending<Utf16Text> {
 public:
-    explicit Utf16Text(qsizetype capacity) : text_(std::max<qsizetype>(capacity, 64), Qt::Uninitialized) {
+    // Emptied, the room keeps its memory (unless it is shared, when it would have to be copied),
+    // and grows to the capacity asked for where it has less.
+    Utf16Text(qsizetype capacity, QString room) : text_(std::move(room)) {
+        text_.truncate(0);
+        text_.resize(std::max({capacity, text_.capacity(), qsizetype(64)}));
         chars_ = reinterpret_cast<char16_t*>(text_.data());
     }
 
@@ -809,8 +813,8 @@ std::string accounts_json_text(const Json& accounts) {
     return accounts.dump(4, ' ', true);
 }
 
-QString accounts_json_utf16_text(const Json& accounts, qsizetype expected_size) {
-    Utf16Text text(expected_size);
+QString accounts_json_utf16_text(const Json& accounts, qsizetype expected_size, QString room) {
+    Utf16Text text(expected_size, std::move(room));
     if (FastWriter<Utf16Text>(text).value(accounts, 0))
         return text.take();
     return QString::fromStdString(accounts.dump(4, ' ', true));

@@ -57,8 +57,10 @@ bool config_flag(const Json& config, const char* key);
 // dump(4, ' ', true), and nlohmann's type_error where a string is not valid UTF-8.
 std::string accounts_json_text(const Json& accounts);
 // The same text in UTF-16, as the store keeps it. Room for expected_size characters (the size of
-// the text stored before, say) is made at once, so that a long list is not copied as it grows.
-QString accounts_json_utf16_text(const Json& accounts, qsizetype expected_size = 0);
+// the text stored before, say) is made at once, so that a long list is not copied as it grows. The
+// text is written into the memory of `room` (a text no longer needed): a long list's text then
+// needs no memory that has not been used before.
+QString accounts_json_utf16_text(const Json& accounts, qsizetype expected_size = 0, QString room = QString());
 
 // Whether `text` is the stored text form of the list, told without building that text (a save
 // that leaves the list as it is stored needs no copy of it). False also where the text form is

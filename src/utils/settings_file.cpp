@@ -65,6 +65,40 @@ void append_escaped_key(const QString& key, QByteArray& out) {
     }
 }
 
+// Whether the text holds U+0000, a surrogate or U+FEFF: the characters Qt's store does not read
+// back as they were written, or writes in another form. The store's values can be megabytes long,
+// so the characters are looked at in blocks that the compiler can check side by side.
+bool holds_nul_surrogate_or_bom(QStringView text) {
+    const char16_t* chars = text.utf16();
+    const qsizetype length = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i surrogate_bits = _mm_set1_epi16(short(0xf800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xd800));
+    const __m128i bom = _mm_set1_epi16(short(0xfeff));
+    const __m128i zero = _mm_setzero_si128();
+    const auto odd_units = [&](qsizetype at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+        return _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, surrogate_bits), surrogate),
+                            _mm_or_si128(_mm_cmpeq_epi16(chunk, zero), _mm_cmpeq_epi16(chunk, bom)));
+    };
+    // Four blocks of eight at a time, then single blocks.
+    for (; i + 32 <= length; i += 32) {
+        const __m128i odd = _mm_or_si128(_mm_or_si128(odd_units(i), odd_units(i + 8)),
+                                         _mm_or_si128(odd_units(i + 16), odd_units(i + 24)));
+        if (_mm_movemask_epi8(odd) != 0)
+            return true;
+    }
+    for (; i + 8 <= length; i += 8)
+        if (_mm_movemask_epi8(odd_units(i)) != 0)
+            return true;
+#endif
+    for (; i < length; ++i)
+        if (chars[i] == 0 || chars[i] == 0xfeff || (chars[i] & 0xf800) == 0xd800)
+            return true;
+    return false;
+}
+
 // A value's text before escaping: "@Invalid()", "@ByteArray(...)", the plain text of strings,
 // numbers and booleans ("@" doubled at the start, "@String(...)" around a text holding U+0000),
 // "@Rect(...)", "@Size(...)", "@Point(...)", and every other kind as its data-stream form.
@@ -85,7 +119,7 @@ QString value_string(const QVariant& value) {
     case QMetaType::Float:
     case QMetaType::Double: {
         QString text = value.toString();
-        if (text.contains(QChar::Null))
+        if (holds_nul_surrogate_or_bom(text) && text.contains(QChar::Null))
             return QStringLiteral("@String(") + text + QLatin1Char(')');
         if (text.startsWith(QLatin1Char('@')))
             text.prepend(QLatin1Char('@'));
@@ -430,37 +464,13 @@ bool is_plain_key_character(char16_t ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
 }
 
-// Whether the text holds U+0000 or a surrogate. The store's values can be megabytes long, so the
-// characters are looked at in blocks that the compiler can check side by side.
-bool holds_surrogate_or_nul(QStringView text) {
-    const char16_t* chars = text.utf16();
-    const qsizetype length = text.size();
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i surrogate_bits = _mm_set1_epi16(short(0xf800));
-    const __m128i surrogate = _mm_set1_epi16(short(0xd800));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= length; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-        const __m128i odd = _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, surrogate_bits), surrogate),
-                                         _mm_cmpeq_epi16(chunk, zero));
-        if (_mm_movemask_epi8(odd) != 0)
-            return true;
-    }
-#endif
-    for (; i < length; ++i)
-        if (chars[i] == 0 || (chars[i] & 0xf800) == 0xd800)
-            return true;
-    return false;
-}
-
 [[noreturn]] void fail(const QString& path, const QString& reason) {
     throw std::runtime_error(QDir::toNativeSeparators(path).toStdString() + ": " + reason.toStdString());
 }
 
 } // namespace
 
-QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values) {
+QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values, QByteArray room) {
     QMap<QString, QMap<QString, QVariant>> sections;
     for (const auto& [key, value] : values) {
         const qsizetype slash = key.indexOf(QLatin1Char('/'));
@@ -469,7 +479,9 @@ QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values)
         else
             sections[key.left(slash)][key.mid(slash + 1)] = value;
     }
-    QByteArray text;
+    // Emptied, the room keeps its memory (unless it is shared, when it would have to be copied).
+    QByteArray text = std::move(room);
+    text.truncate(0);
     for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
         if (section != sections.cbegin())
             text += '\n';
@@ -501,12 +513,10 @@ std::optional<QVariant> settings_value_read_back(const QVariant& value) {
         const QString text = value.toString();
         if (text.isEmpty())
             return QVariant(QStringLiteral(""));
-        // Qt's reader drops a byte order mark where a value starts; a text holding one is not
-        // kept as known.
-        if (text.contains(QChar(0xfeff)))
-            return std::nullopt;
-        // A lone surrogate reads back as U+FFFD, a text holding U+0000 in another form.
-        if (holds_surrogate_or_nul(text) && (!text.isValidUtf16() || text.contains(QChar::Null)))
+        // Qt's reader drops a byte order mark where a value starts, and reads a lone surrogate back
+        // as U+FFFD and a text holding U+0000 in another form: such a text is not kept as known.
+        if (holds_nul_surrogate_or_bom(text) &&
+            (text.contains(QChar(0xfeff)) || !text.isValidUtf16() || text.contains(QChar::Null)))
             return std::nullopt;
         return QVariant(text);
     }

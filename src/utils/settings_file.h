@@ -25,8 +25,10 @@ struct SettingsChange {
 };
 
 // The text Qt's settings store writes for these keys (full keys, "section/key" outside [General])
-// and values: sections and keys sorted by name, every value in Qt's INI form.
-QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values);
+// and values: sections and keys sorted by name, every value in Qt's INI form. The text is written
+// into the memory of `room` (a text no longer needed, of about the same length): a large store's
+// text then needs no memory that has not been used before.
+QByteArray settings_file_text(const QList<std::pair<QString, QVariant>>& values, QByteArray room = QByteArray());
 
 // The value Qt's settings store reads back from the text settings_file_text writes for value
 // (numbers and booleans come back as their text), or nothing for a kind of value this does not
