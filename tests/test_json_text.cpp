@@ -403,6 +403,13 @@ std::vector<WrittenValue> written_values() {
     for (int i = 0; i < 40; ++i)
         deep = i % 2 ? Json::array({deep, i}) : Json{{"level", deep}};
     Json record_after_bad = Json::array({Json{{"nickname", "bun"}}, Json{{"nickname", "ab\xff"}}});
+    // Plain runs are looked at sixteen bytes at a time: each kind of other character at each place
+    // of a run of two such blocks and a tail.
+    Json specials_in_runs = Json::array();
+    const std::string run = "abcdefghijklmnopqrstuvwxyz01234567";
+    for (const std::string special : {"\"", "\\", "\x1f", "\x7f", "\xc8\x99", "\xf0\x9f\x98\x80"})
+        for (std::size_t at = 0; at <= run.size(); ++at)
+            specials_in_runs.push_back(run.substr(0, at) + special + run.substr(at));
     return {
         {"empty list", Json::array(), true},
         {"empty mapping", Json::object(), true},
@@ -411,6 +418,7 @@ std::vector<WrittenValue> written_values() {
         {"every control character and DEL", Json::array({controls}), true},
         {"NUL inside", Json::array({std::string("a\0b", 3)}), true},
         {"printable ASCII", Json::array({printable}), true},
+        {"other characters at each place of long runs", specials_in_runs, true},
         {"UTF-8 of 2, 3 and 4 bytes", Json::array({wide}), true},
         {"escaped key", Json::array({Json{{"\xc4\x83\n\"\\", 1}, {"", 2}}}), true},
         {"whole numbers",
@@ -624,7 +632,11 @@ private Q_SLOTS:
         const QString text = QString::fromStdString(value.dump(4, ' ', true));
         QVERIFY(is_accounts_json_text(value, text));
         QList<QString> others{text.chopped(1), text + QLatin1Char(' '), QLatin1Char(' ') + text, QString()};
-        for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size() - 1}) {
+        // Changed at each of its first places (where the long runs of the rows are) and further on.
+        QList<qsizetype> places{text.size() / 2, text.size() - 1};
+        for (qsizetype at = 0; at < std::min<qsizetype>(text.size(), 300); ++at)
+            places.append(at);
+        for (const qsizetype at : places) {
             QString changed = text;
             changed[at] = QChar(changed[at].unicode() == 'x' ? 'y' : 'x');
             others.append(changed);

@@ -120,6 +120,30 @@ struct PlainBytes {
 };
 constexpr PlainBytes PLAIN;
 
+// The end of the run of bytes from `p` on that the written text copies as they stand.
+const unsigned char* dump_plain_run_end(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: below 0x20, from 0x7f on, a quote or a backslash ends the run.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: the bytes from 0x80 on count as below 0x20.
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (const int mask = _mm_movemask_epi8(special); mask != 0)
+            return p + std::countr_zero(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p != end && PLAIN.in_dump[*p])
+        ++p;
+    return p;
+}
+
 // The length of the well-formed UTF-8 sequence at `p` (1 to 4 bytes, the ranges nlohmann's lexer and
 // its dump accept: no overlong form, no surrogate, nothing above U+10FFFF) with its code point, or 0.
 std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end, char32_t& code_point) {
@@ -508,7 +532,20 @@ public:
             same_ = false;
             return;
         }
-        for (std::size_t i = 0; i < count; ++i)
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Eight at a time: the bytes widened to units.
+        for (; count - i >= 8; i += 8) {
+            const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
+                                                   _mm_setzero_si128());
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, units)) != 0xffff) {
+                same_ = false;
+                return;
+            }
+        }
+#endif
+        for (; i < count; ++i)
             if (p_[i].unicode() != static_cast<unsigned char>(bytes[i])) {
                 same_ = false;
                 return;
@@ -550,7 +587,15 @@ public:
 
     void append(const char* bytes, std::size_t count) {
         char16_t* out = room(count);
-        for (std::size_t i = 0; i < count; ++i)
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Eight at a time: the bytes widened to units.
+        for (; count - i >= 8; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
+                                               _mm_setzero_si128()));
+#endif
+        for (; i < count; ++i)
             out[i] = static_cast<unsigned char>(bytes[i]);
         size_ += qsizetype(count);
     }
@@ -677,8 +722,7 @@ private:
         out_ += '"';
         for (;;) {
             const unsigned char* run = p;
-            while (p != end && PLAIN.in_dump[*p])
-                ++p;
+            p = dump_plain_run_end(p, end);
             out_.append(reinterpret_cast<const char*>(run), p - run);
             if (p == end)
                 break;
