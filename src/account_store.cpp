@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -790,9 +789,12 @@ namespace {
 // Values beyond the range of long long saturate: they are still whole numbers, only far outside
 // any delay range.
 std::optional<long long> parse_whole_number(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!pattern.match(text).hasMatch())
+    const qsizetype digits_from = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == digits_from)
         return std::nullopt;
+    for (qsizetype i = digits_from; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
     bool ok = false;
     const long long value = text.toLongLong(&ok, 10);
     if (ok)
