@@ -720,11 +720,11 @@ void DezeVazavuze::save_config() {
         // text is the list's text, and the list is not written out again to be compared with it.
         // An edit changes the list's length by little: the room for the new text is made from the
         // stored one's length, in the memory of the list's text before that one.
-        const QString text = found && is_accounts_json_text(accounts, *found)
-                                 ? *found
-                                 : accounts_json_utf16_text(accounts,
-                                                            found ? found->size() + found->size() / 16 + 4096 : 0,
-                                                            std::exchange(_spare_accounts_text, QString()));
+        const QString text =
+            found && is_accounts_json_text(accounts, *found)
+                ? *found
+                : accounts_json_utf16_text(accounts, found ? found->size() + found->size() / 16 + 4096 : 0,
+                                           std::exchange(_spare_accounts_text, QString()));
         // A list the load could not read, and could not copy, stays (with the older list beside
         // it) until the account list changes.
         const bool write_list = !(_keep_unreadable_accounts && _accounts_text_kept_for == text.toStdString());

@@ -377,8 +377,8 @@ private Q_SLOTS:
         // and after an escape that a digit would extend.
         QVariantMap long_texts;
         const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-        const QStringList others{QStringLiteral("\""),   QStringLiteral("\\"),  QStringLiteral("\n"),
-                                 QStringLiteral("\x7f"), QStringLiteral("ș"),   QStringLiteral("😀"),
+        const QStringList others{QStringLiteral("\""),   QStringLiteral("\\"),   QStringLiteral("\n"),
+                                 QStringLiteral("\x7f"), QStringLiteral("ș"),    QStringLiteral("😀"),
                                  QStringLiteral("~"),    QString(QChar(0xdc00)), QString(QChar(0)),
                                  QString(QChar(0xfeff))};
         for (int at = 0; at < 9; ++at)

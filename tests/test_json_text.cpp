@@ -97,8 +97,8 @@ QByteArray write_difference(const Json& value) {
             const std::string wide =
                 outcome([&] { return accounts_json_utf16_text(value, 0, std::move(room)).toStdString(); });
             if (wide != expected)
-                return "accounts_json_utf16_text in an older text's memory gives " + shown(wide) +
-                       "\ninstead of " + shown(expected);
+                return "accounts_json_utf16_text in an older text's memory gives " + shown(wide) + "\ninstead of " +
+                       shown(expected);
         }
         if (older != QString(old_size, QLatin1Char('#')))
             return "accounts_json_utf16_text wrote into a text it shares";

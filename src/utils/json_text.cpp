@@ -536,8 +536,8 @@ public:
 #if defined(__SSE2__)
         // Eight at a time: the bytes widened to units.
         for (; count - i >= 8; i += 8) {
-            const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
-                                                   _mm_setzero_si128());
+            const __m128i wide =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128());
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, units)) != 0xffff) {
                 same_ = false;
@@ -564,8 +564,12 @@ public:
             }
         p_ += count;
     }
-    bool same_so_far() const { return same_; }
-    bool same_to_the_end() const { return same_ && p_ == end_; }
+    bool same_so_far() const {
+        return same_;
+    }
+    bool same_to_the_end() const {
+        return same_ && p_ == end_;
+    }
 
 private:
     const QChar* p_;
@@ -591,9 +595,9 @@ public:
 #if defined(__SSE2__)
         // Eight at a time: the bytes widened to units.
         for (; count - i >= 8; i += 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
-                                               _mm_setzero_si128()));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out + i),
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128()));
 #endif
         for (; i < count; ++i)
             out[i] = static_cast<unsigned char>(bytes[i]);
