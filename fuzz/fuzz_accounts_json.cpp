@@ -3,6 +3,7 @@
 // fast reader and writer agree with nlohmann's wherever they take the text or value.
 #include "utils/json_text.h"
 
+#include <QLatin1String>
 #include <QString>
 
 #include <cstdint>
@@ -46,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.state != AccountsTextState::list || again.accounts != parsed.accounts)
         std::abort();
     if (accounts_json_text(again.accounts) != text)
+        std::abort();
+    // The same text in UTF-16 as a save writes it, in an older text's memory too, and told against
+    // the stored text without being written: its own text only.
+    const QString wide_text = accounts_json_utf16_text(parsed.accounts);
+    if (wide_text != QLatin1String(text.data(), qsizetype(text.size())) ||
+        accounts_json_utf16_text(parsed.accounts, 0, QString(qsizetype(size % 64), QLatin1Char('#'))) != wide_text)
+        std::abort();
+    if (!is_accounts_json_text(parsed.accounts, wide_text))
+        std::abort();
+    QString changed = wide_text;
+    const qsizetype at = qsizetype(size) % changed.size();
+    changed[at] = QChar(changed[at].unicode() ^ 1);
+    if (is_accounts_json_text(parsed.accounts, changed))
         std::abort();
     // The helpers the table uses on every record.
     for (const Json& record : parsed.accounts) {
