@@ -231,6 +231,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.svg=false;qt.qpa.*=false");
     const std::string floor = VANTOREL_BENCH_FLOOR;
+    const std::string text_floor = VANTOREL_BENCH_TEXT_FLOOR;
     const std::string window = VANTOREL_BENCH_WINDOW;
     // The program finds its icons in the folder it starts in.
     const char* folder = VANTOREL_SOURCE_DIR;
@@ -263,6 +264,24 @@ int main(int argc, char* argv[]) {
                     wm / *first_window, median(floor_mib), median(window_mib), median(window_mib) / median(floor_mib));
         std::fflush(stdout);
     }
+    {
+        // What showing any text costs before the window's own work: the fonts' set-up.
+        std::vector<double> floor_ms, text_ms, floor_mib, text_mib;
+        for (int round = 0; round < options.rounds; ++round) {
+            const Run f = run_child({floor}, folder);
+            const Run t = run_child({text_floor}, folder);
+            if (!f.ok || !t.ok)
+                return 1;
+            floor_ms.push_back(f.first_frame_ms);
+            text_ms.push_back(t.first_frame_ms);
+            floor_mib.push_back(f.peak_mib);
+            text_mib.push_back(t.peak_mib);
+        }
+        const double fm = median(floor_ms), tm = median(text_ms);
+        std::printf("%9s %10.1f %10.1f %6.2fx %9s %10.1f %10.1f %6.2fx   (the floor showing one word)\n", "text", fm,
+                    tm, tm / fm, "", median(floor_mib), median(text_mib), median(text_mib) / median(floor_mib));
+        std::fflush(stdout);
+    }
 
     if (options.valgrind && on_path("valgrind") && !options.valgrind_accounts.empty()) {
         std::printf("\nInstructions to the first frame (valgrind --tool=callgrind)\n");
@@ -281,6 +300,13 @@ int main(int argc, char* argv[]) {
                         *window_count / *floor_count, *window_count / *first_count);
             std::fflush(stdout);
         }
+        // What showing any text costs before the window's own work: the fonts' set-up.
+        const std::optional<double> text_count = callgrind_instructions({text_floor}, folder);
+        if (!text_count)
+            return 1;
+        std::printf("%9s %14.0f %14.0f %6.2fx   (the floor showing one word)\n", "text", *floor_count, *text_count,
+                    *text_count / *floor_count);
+        std::fflush(stdout);
     } else if (options.valgrind) {
         std::printf("\n(valgrind is not on the PATH: no instruction counts)\n");
     }

@@ -2,11 +2,13 @@
 // writes the monotonic clock of that moment to standard output and leaves at once, so that
 // neither its wall time nor its instruction count includes the teardown.
 //
-// Built twice from this file: as the floor (an empty Qt window of the main window's size) and as
-// the program (the steps of main.cpp: core services, application, main window, show). With
-// --edit N the program goes on after its first frame and times N accepted nickname edits, each
-// with its save and the table's repaint, before it leaves.
+// Built three times from this file: as the floor (an empty Qt window of the main window's size),
+// as the text floor (the same window showing one word, which sets up the fonts as any window that
+// shows text must) and as the program (the steps of main.cpp: core services, application, main
+// window, show). With --edit N the program goes on after its first frame and times N accepted
+// nickname edits, each with its save and the table's repaint, before it leaves.
 //   bench_first_frame_floor [--smaps FILE]
+//   bench_first_frame_text_floor [--smaps FILE]
 //   bench_first_frame_window [--edit N] [--smaps FILE]
 #ifdef VANTOREL_FIRST_FRAME_WINDOW
 #include "account_store.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -152,6 +155,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(900, 600);
+#ifdef VANTOREL_FIRST_FRAME_TEXT_FLOOR
+    const QLabel word(QStringLiteral("Conturi"), &window);
+#endif
     FirstFrame first(&window, [] {
         report_first_frame();
         leave_now();
