@@ -307,7 +307,7 @@ int main(int argc, char* argv[]) {
         std::printf("%9s %14.0f %14.0f %6.2fx   (the floor showing one word)\n", "text", *floor_count, *text_count,
                     *text_count / *floor_count);
         std::fflush(stdout);
-    } else if (options.valgrind) {
+    } else if (options.valgrind && !on_path("valgrind")) {
         std::printf("\n(valgrind is not on the PATH: no instruction counts)\n");
     }
 
