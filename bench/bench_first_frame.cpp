@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -176,6 +177,28 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The medians of `rounds` rounds, each starting the floor and then the other program (after
+// `before_other`), or nothing when a start failed.
+struct Paired {
+    double floor_ms, other_ms, floor_mib, other_mib;
+};
+std::optional<Paired> paired_starts(const std::string& floor, const std::string& other, int rounds, const char* folder,
+                                    const std::function<void()>& before_other) {
+    std::vector<double> floor_ms, other_ms, floor_mib, other_mib;
+    for (int round = 0; round < rounds; ++round) {
+        const Run f = run_child({floor}, folder);
+        before_other();
+        const Run o = run_child({other}, folder);
+        if (!f.ok || !o.ok)
+            return std::nullopt;
+        floor_ms.push_back(f.first_frame_ms);
+        other_ms.push_back(o.first_frame_ms);
+        floor_mib.push_back(f.peak_mib);
+        other_mib.push_back(o.peak_mib);
+    }
+    return Paired{median(floor_ms), median(other_ms), median(floor_mib), median(other_mib)};
+}
+
 std::optional<double> callgrind_instructions(std::vector<std::string> command, const char* folder,
                                              const std::vector<std::string>& options = {}) {
     std::vector<std::string> full{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
@@ -245,41 +268,24 @@ int main(int argc, char* argv[]) {
     for (int count : options.accounts) {
         const Store store(count);
         store.enter();
-        std::vector<double> floor_ms, window_ms, floor_mib, window_mib;
-        for (int round = 0; round < options.rounds; ++round) {
-            const Run f = run_child({floor}, folder);
-            store.write();
-            const Run w = run_child({window}, folder);
-            if (!f.ok || !w.ok)
-                return 1;
-            floor_ms.push_back(f.first_frame_ms);
-            window_ms.push_back(w.first_frame_ms);
-            floor_mib.push_back(f.peak_mib);
-            window_mib.push_back(w.peak_mib);
-        }
-        const double fm = median(floor_ms), wm = median(window_ms);
+        const std::optional<Paired> run = paired_starts(floor, window, options.rounds, folder, [&] { store.write(); });
+        if (!run)
+            return 1;
+        const double fm = run->floor_ms, wm = run->other_ms;
         if (!first_window)
             first_window = wm;
         std::printf("%9d %10.1f %10.1f %6.2fx %8.2fx %10.1f %10.1f %6.2fx\n", count, fm, wm, wm / fm,
-                    wm / *first_window, median(floor_mib), median(window_mib), median(window_mib) / median(floor_mib));
+                    wm / *first_window, run->floor_mib, run->other_mib, run->other_mib / run->floor_mib);
         std::fflush(stdout);
     }
     {
         // What showing any text costs before the window's own work: the fonts' set-up.
-        std::vector<double> floor_ms, text_ms, floor_mib, text_mib;
-        for (int round = 0; round < options.rounds; ++round) {
-            const Run f = run_child({floor}, folder);
-            const Run t = run_child({text_floor}, folder);
-            if (!f.ok || !t.ok)
-                return 1;
-            floor_ms.push_back(f.first_frame_ms);
-            text_ms.push_back(t.first_frame_ms);
-            floor_mib.push_back(f.peak_mib);
-            text_mib.push_back(t.peak_mib);
-        }
-        const double fm = median(floor_ms), tm = median(text_ms);
-        std::printf("%9s %10.1f %10.1f %6.2fx %9s %10.1f %10.1f %6.2fx   (the floor showing one word)\n", "text", fm,
-                    tm, tm / fm, "", median(floor_mib), median(text_mib), median(text_mib) / median(floor_mib));
+        const std::optional<Paired> run = paired_starts(floor, text_floor, options.rounds, folder, [] {});
+        if (!run)
+            return 1;
+        std::printf("%9s %10.1f %10.1f %6.2fx %9s %10.1f %10.1f %6.2fx   (the floor showing one word)\n", "text",
+                    run->floor_ms, run->other_ms, run->other_ms / run->floor_ms, "", run->floor_mib, run->other_mib,
+                    run->other_mib / run->floor_mib);
         std::fflush(stdout);
     }
 
