@@ -55,6 +55,7 @@ struct Run {
     bool ok = false;
     double first_frame_ms = 0;
     double peak_mib = 0;
+    double page_faults = 0;
     std::string out;
     std::string err;
 };
@@ -125,6 +126,8 @@ Run run_child(const std::vector<std::string>& command, const char* folder) {
     run.first_frame_ms = double(std::stoll(run.out.substr(mark + 15)) - start) / 1e6;
     const std::size_t peak = run.out.find("peak_kib ");
     run.peak_mib = double(peak != std::string::npos ? std::stoll(run.out.substr(peak + 9)) : usage.ru_maxrss) / 1024.0;
+    const std::size_t faults = run.out.find("page_faults ");
+    run.page_faults = double(faults != std::string::npos ? std::stoll(run.out.substr(faults + 12)) : usage.ru_minflt);
     run.ok = true;
     return run;
 }
@@ -180,11 +183,11 @@ double median(std::vector<double> values) {
 // The medians of `rounds` rounds, each starting the floor and then the other program (after
 // `before_other`), or nothing when a start failed.
 struct Paired {
-    double floor_ms, other_ms, floor_mib, other_mib;
+    double floor_ms, other_ms, floor_mib, other_mib, floor_faults, other_faults;
 };
 std::optional<Paired> paired_starts(const std::string& floor, const std::string& other, int rounds, const char* folder,
                                     const std::function<void()>& before_other) {
-    std::vector<double> floor_ms, other_ms, floor_mib, other_mib;
+    std::vector<double> floor_ms, other_ms, floor_mib, other_mib, floor_faults, other_faults;
     for (int round = 0; round < rounds; ++round) {
         const Run f = run_child({floor}, folder);
         before_other();
@@ -195,8 +198,11 @@ std::optional<Paired> paired_starts(const std::string& floor, const std::string&
         other_ms.push_back(o.first_frame_ms);
         floor_mib.push_back(f.peak_mib);
         other_mib.push_back(o.peak_mib);
+        floor_faults.push_back(f.page_faults);
+        other_faults.push_back(o.page_faults);
     }
-    return Paired{median(floor_ms), median(other_ms), median(floor_mib), median(other_mib)};
+    return Paired{median(floor_ms),  median(other_ms),     median(floor_mib),
+                  median(other_mib), median(floor_faults), median(other_faults)};
 }
 
 std::optional<double> callgrind_instructions(std::vector<std::string> command, const char* folder,
@@ -262,8 +268,8 @@ int main(int argc, char* argv[]) {
     std::printf("Start to first frame (QT_QPA_PLATFORM=%s), median of %d rounds, each round the floor and\n"
                 "the program started one after the other\n\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), options.rounds);
-    std::printf("%9s %10s %10s %7s %9s %10s %10s %7s\n", "accounts", "floor ms", "window ms", "ratio", "vs first",
-                "floor MiB", "window MiB", "ratio");
+    std::printf("%9s %10s %10s %7s %9s %10s %10s %7s %13s %13s\n", "accounts", "floor ms", "window ms", "ratio",
+                "vs first", "floor MiB", "window MiB", "ratio", "floor faults", "window faults");
     std::optional<double> first_window;
     for (int count : options.accounts) {
         const Store store(count);
@@ -274,8 +280,9 @@ int main(int argc, char* argv[]) {
         const double fm = run->floor_ms, wm = run->other_ms;
         if (!first_window)
             first_window = wm;
-        std::printf("%9d %10.1f %10.1f %6.2fx %8.2fx %10.1f %10.1f %6.2fx\n", count, fm, wm, wm / fm,
-                    wm / *first_window, run->floor_mib, run->other_mib, run->other_mib / run->floor_mib);
+        std::printf("%9d %10.1f %10.1f %6.2fx %8.2fx %10.1f %10.1f %6.2fx %13.0f %13.0f\n", count, fm, wm, wm / fm,
+                    wm / *first_window, run->floor_mib, run->other_mib, run->other_mib / run->floor_mib,
+                    run->floor_faults, run->other_faults);
         std::fflush(stdout);
     }
     {
@@ -283,9 +290,9 @@ int main(int argc, char* argv[]) {
         const std::optional<Paired> run = paired_starts(floor, text_floor, options.rounds, folder, [] {});
         if (!run)
             return 1;
-        std::printf("%9s %10.1f %10.1f %6.2fx %9s %10.1f %10.1f %6.2fx   (the floor showing one word)\n", "text",
-                    run->floor_ms, run->other_ms, run->other_ms / run->floor_ms, "", run->floor_mib, run->other_mib,
-                    run->other_mib / run->floor_mib);
+        std::printf("%9s %10.1f %10.1f %6.2fx %9s %10.1f %10.1f %6.2fx %13.0f %13.0f   (the floor showing one word)\n",
+                    "text", run->floor_ms, run->other_ms, run->other_ms / run->floor_ms, "", run->floor_mib,
+                    run->other_mib, run->other_mib / run->floor_mib, run->floor_faults, run->other_faults);
         std::fflush(stdout);
     }
 

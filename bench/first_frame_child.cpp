@@ -35,6 +35,7 @@
 #include <ctime>
 #include <functional>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +83,11 @@ const char* smaps_copy = nullptr;
                 std::printf("peak_kib %lld\n", std::atoll(line + 6));
         std::fclose(status);
     }
+    // Each page of memory touched for the first time is a fault; on some machines (virtual ones
+    // above all) these cost more than the instructions of the pages' contents.
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        std::printf("page_faults %ld\n", usage.ru_minflt + usage.ru_majflt);
     std::fflush(stdout);
     if (smaps_copy != nullptr) {
         if (FILE* in = std::fopen("/proc/self/smaps", "r")) {
