@@ -6,9 +6,10 @@
 // Each start is a new process (bench_first_frame_floor, bench_first_frame_window) with its own
 // throw-away settings store; the time runs from the spawn to the moment the child has put its
 // first frame on the screen, and the child leaves right there. Peak memory is the child's peak
-// resident set as the child itself reads it then. When valgrind is on the PATH, one more start of each kind runs under
-// callgrind for its instruction count, which does not depend on the machine's load. Pin it to otherwise idle cores for
-// the wall times, e.g. `taskset -c 0,1 build-bench/bench/bench_first_frame`.
+// resident set as the child itself reads it then, and its page faults are its count at that
+// moment. When valgrind is on the PATH, one more start of each kind runs under callgrind for its
+// instruction count, which does not depend on the machine's load. Pin it to otherwise idle cores
+// for the wall times, e.g. `taskset -c 0,1 build-bench/bench/bench_first_frame`.
 #include "bench_accounts.h"
 #include "utils/json_text.h"
 
